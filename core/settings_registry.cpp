@@ -1,0 +1,92 @@
+// Settings in the registry, and the process start and stop around them.
+#include "core/settings_registry.h"
+
+#include <string.h>
+
+#include "core/exports.h"
+#include "core/settings.h"
+
+int readRegistryValue(const char* subKey, const char* valueName, void* buffer, int32_t size) {
+    if (subKey == NULL || valueName == NULL || buffer == NULL || size < 0) return 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return 0;
+    DWORD length = (DWORD)size;
+    LONG queried = RegQueryValueExA(key, valueName, NULL, NULL, (BYTE*)buffer, &length);
+    LONG closed = RegCloseKey(key);
+    return queried == ERROR_SUCCESS && closed == ERROR_SUCCESS;
+}
+
+int writeRegistryValue(const char* subKey, const char* valueName, const void* data, DWORD type, int32_t size) {
+    if (subKey == NULL || valueName == NULL || data == NULL) return 0;
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, subKey, 0, (LPSTR) "", REG_OPTION_NON_VOLATILE, KEY_WRITE, NULL, &key,
+                        NULL) != ERROR_SUCCESS)
+        return 0;
+    LONG set = RegSetValueExA(key, valueName, 0, type, (const BYTE*)data, (DWORD)size);
+    LONG closed = RegCloseKey(key);
+    return set == ERROR_SUCCESS && closed == ERROR_SUCCESS;
+}
+
+static void valueName(char* name, size_t size, int entry, const char* suffix) {
+    name[0] = '\0';
+    strncat(name, gameSettingsWords[entry], size - 1);
+    strncat(name, suffix, size - 1 - strlen(name));
+}
+
+// A text is read through a cleared buffer and taken only when the read succeeds, so a
+// value too large for its setting leaves the setting as it was, and a value stored
+// without a terminator still becomes a terminated text of at most 255 characters.
+static void readTextSetting(const char* name, char* setting) {
+    char text[SETTINGS_TEXT_SIZE];
+    memset(text, 0, sizeof text);
+    if (!readRegistryValue(SETTINGS_KEY, name, text, SETTINGS_TEXT_SIZE)) return;
+    text[SETTINGS_TEXT_SIZE - 1] = '\0';
+    memcpy(setting, text, SETTINGS_TEXT_SIZE);
+}
+
+void readSettings(void) {
+    uint32_t seconds = pluginSettings.autoRefreshSeconds;
+    if (readRegistryValue(SETTINGS_KEY, "Auto Refresh", &seconds, 4)) pluginSettings.autoRefreshSeconds = seconds;
+    for (int i = 0; i < GAME_SETTINGS_COUNT; i++) {
+        char name[64];
+        valueName(name, sizeof name, i, " exepath");
+        readTextSetting(name, pluginSettings.games[i].exePath);
+        valueName(name, sizeof name, i, " cmdline");
+        readTextSetting(name, pluginSettings.games[i].commandLine);
+    }
+}
+
+static void writeTextSetting(const char* name, const char* text) {
+    writeRegistryValue(SETTINGS_KEY, name, text, REG_SZ, (int32_t)strlen(text) + 1);
+}
+
+void writeSettings(void) {
+    terminateSettingsTexts(&pluginSettings);
+    writeRegistryValue(SETTINGS_KEY, "Auto Refresh", &pluginSettings.autoRefreshSeconds, REG_DWORD, 4);
+    for (int i = 0; i < GAME_SETTINGS_COUNT; i++) {
+        char name[64];
+        valueName(name, sizeof name, i, " exepath");
+        writeTextSetting(name, pluginSettings.games[i].exePath);
+        valueName(name, sizeof name, i, " cmdline");
+        writeTextSetting(name, pluginSettings.games[i].commandLine);
+    }
+}
+
+NPError NPP_Initialize(void) {
+    readSettings();
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 0), &data) != 0) {
+        MessageBoxA(NULL, "Winsock 2 could not be started. Fragscope requires\tWin95B or higher.", "Winsock error",
+                    MB_OK | MB_ICONERROR);
+        return NPERR_GENERIC_ERROR;
+    }
+    return NPERR_NO_ERROR;
+}
+
+void NPP_Shutdown(void) {
+    deleteSharedLogos();
+    writeSettings();
+    WSACleanup();
+}

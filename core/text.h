@@ -1,0 +1,26 @@
+// Bounded text helpers shared by every part of the plug-in. Pure code: no Windows headers.
+#ifndef FRAGSCOPE_TEXT_H
+#define FRAGSCOPE_TEXT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Copies at most min(maxChars, size - 1) characters of src into dst and always terminates.
+// A null src copies nothing. Returns the number of characters copied.
+size_t copyText(char* dst, size_t size, const char* src, size_t maxChars = (size_t)-1);
+
+// Appends src to the terminated text in dst, truncating at the buffer's end.
+void appendText(char* dst, size_t size, const char* src);
+
+// Case-insensitive comparison of ASCII letters, as the C library's stricmp: <0, 0, >0.
+int compareNoCase(const char* a, const char* b);
+
+// The decimal number at the start of text as the C library's atoi reads it, without
+// its undefined behaviour on overflow: leading blanks, a sign, digits; saturates at
+// the int range. A null or digitless text gives 0.
+int leadingInt(const char* text);
+
+// Writes value as signed decimal text, bounded by size.
+void formatInt(char* dst, size_t size, int32_t value);
+
+#endif

@@ -1,0 +1,66 @@
+// The Kingpin module: the Winsock shell around the pure reply parser, and the Player cell.
+#include "games/kingpin/kingpin_reply.h"
+#include "core/text.h"
+#include "games/query.h"
+
+static const QueryDatagram KP_QUERY[] = {{KP_STATUS_REQUEST, (int)sizeof KP_STATUS_REQUEST}};
+
+static int KP_sendQuery(PluginInstance* instance) {
+    return sendQueryDatagrams(instance, KP_QUERY, 1, 0, PING_BEFORE_EVERY_READ);
+}
+
+static int KP_handleReply(PluginInstance* instance) {
+    if (receiveReply(instance, PING_BEFORE_EVERY_READ) < 0) return 0;
+    InstanceSink sink(instance);
+    int understood = KP_parseReply(instance->replyBuffer, sink);
+    freeReply(instance);
+    if (!understood) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
+        return 0;
+    }
+    closeQuerySocket(instance);
+    instance->lineCursor = NULL;
+    instance->ruleCursor = NULL;
+    return 1;
+}
+
+static void KP_getColumnTitles(ColumnTitles* titles) {
+    titles->titles[0] = "Ping";
+    titles->titles[1] = "Score";
+    titles->titles[2] = "Player";
+}
+
+static void KP_getGameInfo(GameInfo* info) {
+    info->displayName = "Kingpin";
+    info->creditText =
+        "Kingpin server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.";
+    info->exeName = "kingpin.exe";
+    info->connectFormat = "+connect %s:%s";
+}
+
+// Draws the name without its double quotes, one character at a time.
+static int KP_drawPlayerCell(PluginInstance*, HDC dc, int left, int top, int, int, const char* text) {
+    HGDIOBJ font = GetStockObject(ANSI_VAR_FONT);
+    if (font == NULL) return 0;
+    SelectObject(dc, font);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    SetTextColor(dc, RGB(0, 0, 0));
+    int x = left;
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
+        if (*p == '"') continue;
+        TextOutA(dc, x, top, (const char*)p, 1);
+        INT width = 0;
+        if (GetCharWidth32A(dc, *p, *p, &width)) x += width;
+    }
+    return 1;
+}
+
+const GameModule kingpinModule = {
+    KP_sendQuery,        // sendQuery
+    KP_handleReply,      // handleReply
+    KP_compareCells,     // compareCells
+    KP_getColumnTitles,  // getColumnTitles
+    KP_getGameInfo,      // getGameInfo
+    KP_drawPlayerCell,   // drawPlayerCell
+};

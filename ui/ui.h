@@ -1,0 +1,34 @@
+// Window-side operations: the window procedure, controls, lists, menu, dialogs, joining.
+#ifndef FRAGSCOPE_UI_H
+#define FRAGSCOPE_UI_H
+
+#include "core/plugin_instance.h"
+
+LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+void UI_createButtons(PluginInstance* instance);
+void UI_loadPopupMenu(PluginInstance* instance);
+void UI_createLists(PluginInstance* instance);
+void UI_fitColumns(PluginInstance* instance);
+int CALLBACK UI_compareRules(LPARAM key1, LPARAM key2, LPARAM instance);
+int CALLBACK UI_comparePlayers(LPARAM key1, LPARAM key2, LPARAM instance);
+int UI_findRowByKey(HWND list, LPARAM key);
+
+int UI_isMenuItemChecked(HMENU menu, int position);
+int UI_isMenuItemGrayed(HMENU menu, int position);
+void UI_setMenuItemChecked(HMENU menu, int position, int on);
+void UI_setMenuItemGrayed(HMENU menu, int position, int on);
+
+// Rows that game modules add; each takes a fresh key from rowKeyCounter.
+void UI_addRuleRow(PluginInstance* instance, const char* name, const char* value);
+void UI_addPlayerRow(PluginInstance* instance, const char* first, const char* second, const char* third);
+extern uint32_t rowKeyCounter;
+
+INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The join button: starts the game's executable connected to the instance's server.
+void UI_joinGame(PluginInstance* instance);
+int launchGame(const char* exePath, const char* commandLine, const char* connectText);
+
+#endif
