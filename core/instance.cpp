@@ -22,10 +22,10 @@ struct GameKindRow {
 
 // The first row also serves every kind value that has no row of its own.
 static const GameKindRow gameKindRows[] = {
-    {GAME_QUAKE3, &kingpinModule, "27960", IDB_LOGO_QUAKE3, LOGO_SLOT_QUAKE3},
+    {GAME_QUAKE3, &quake3Module, "27960", IDB_LOGO_QUAKE3, LOGO_SLOT_QUAKE3},
     {GAME_KINGPIN, &kingpinModule, "31510", IDB_LOGO_KINGPIN, LOGO_SLOT_KINGPIN},
-    {GAME_HALFLIFE, &kingpinModule, "27015", IDB_LOGO_HALFLIFE, LOGO_SLOT_HALFLIFE},
-    {GAME_UNREAL, &kingpinModule, "7777", IDB_LOGO_UNREAL, LOGO_SLOT_UNREAL},
+    {GAME_HALFLIFE, &halfLifeModule, "27015", IDB_LOGO_HALFLIFE, LOGO_SLOT_HALFLIFE},
+    {GAME_UNREAL, &unrealModule, "7777", IDB_LOGO_UNREAL, LOGO_SLOT_UNREAL},
 };
 
 static HBITMAP sharedLogos[LOGO_SLOT_COUNT];

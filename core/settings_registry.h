@@ -2,6 +2,8 @@
 #ifndef FRAGSCOPE_SETTINGS_REGISTRY_H
 #define FRAGSCOPE_SETTINGS_REGISTRY_H
 
+#include <stdint.h>
+
 #include "core/win.h"
 
 #define SETTINGS_KEY "SOFTWARE\\Orvane\\srvwatch"
