@@ -1,0 +1,144 @@
+#include "tools/demo_servers/demo_world.h"
+
+namespace {
+
+DemoPlayer player(const char* name, int score, int ping, int team, double seconds) {
+    DemoPlayer p;
+    p.name = name;
+    p.score = score;
+    p.ping = ping;
+    p.basePing = ping;
+    p.team = team;
+    p.seconds = seconds;
+    return p;
+}
+
+DemoServer quake3Server() {
+    DemoServer s;
+    s.game = DEMO_QUAKE3;
+    s.word = "quake3";
+    s.hostName = "Fragscope Demo | OSP CTF";
+    s.map = "q3wctf1";
+    s.maxPlayers = 16;
+    s.redScore = 3;
+    s.blueScore = 2;
+    s.baseReplyDelayMs = s.replyDelayMs = 25;
+    // Line order is client order: teams mixed, spectators last.
+    s.players = {player("^1Vex^7ter", 21, 38, TEAM_RED, 900),      player("^4Frost^7bite", 17, 52, TEAM_BLUE, 870),
+                 player("^3Sol^5ace", 12, 71, TEAM_RED, 640),      player("^4Glint", 15, 44, TEAM_BLUE, 910),
+                 player("^1Cin^3der", 9, 95, TEAM_RED, 300),       player("^5Hex^7agon", 6, 120, TEAM_BLUE, 280),
+                 player("^7Lurker", 0, 60, TEAM_SPECTATOR, 1200),  player("^6Coach ^7Moss", 0, 33, TEAM_SPECTATOR, 450)};
+    s.rules = {{"g_gametype", "4"},        {"gamename", "osp"},           {"gameversion", "OSP v1.03a"},
+               {"version", "Q3 1.32c linux-i386 Nov 15 2002"},           {"protocol", "68"},
+               {"timelimit", "20"},        {"capturelimit", "8"},         {"fraglimit", "0"},
+               {"dmflags", "0"},           {"sv_privateClients", "0"},    {"g_needpass", "0"},
+               {"sv_floodProtect", "1"},   {"server_promode", "0"},       {"Score_Time", "Time Left 14:30"}};
+    return s;
+}
+
+DemoServer kingpinServer() {
+    DemoServer s;
+    s.game = DEMO_KINGPIN;
+    s.word = "kingpin";
+    s.hostName = "Fragscope Demo | Kingpin Bar Room";
+    s.map = "kpdm1";
+    s.maxPlayers = 12;
+    s.baseReplyDelayMs = s.replyDelayMs = 60;
+    s.players = {player("Nicky Blue", 14, 64, TEAM_NONE, 700), player("Slick", 11, 88, TEAM_NONE, 650),
+                 player("Moe Dog", 7, 131, TEAM_NONE, 400),    player("Lenny the Lip", 4, 47, TEAM_NONE, 200),
+                 player("Two-Times", 2, 210, TEAM_NONE, 90)};
+    s.rules = {{"fraglimit", "30"},     {"timelimit", "20"}, {"dmflags", "16"},  {"deathmatch", "1"},
+               {"gamedir", "main"},     {"version", "1.21"}, {"cheats", "0"},    {"teamplay", "0"},
+               {"Admin", "the Fragscope project"}};
+    return s;
+}
+
+DemoServer halfLifeServer() {
+    DemoServer s;
+    s.game = DEMO_HALFLIFE;
+    s.word = "halflife";
+    s.hostName = "Fragscope Demo | Half Life Crossfire";
+    s.map = "crossfire";
+    s.maxPlayers = 16;
+    s.baseReplyDelayMs = s.replyDelayMs = 40;
+    s.players = {player("Crowbar", 19, 40, TEAM_NONE, 3725.9), player("Tau", 13, 58, TEAM_NONE, 2040.2),
+                 player("Snark", 8, 77, TEAM_NONE, 1210.5),    player("Gluon", 5, 102, TEAM_NONE, 615.0),
+                 player("Satchel", -1, 66, TEAM_NONE, 59.99),  player("Hornet", 0, 150, TEAM_NONE, 12.3)};
+    s.rules = {{"mp_fraglimit", "40"},     {"mp_timelimit", "25"},   {"mp_friendlyfire", "0"},
+               {"mp_falldamage", "0"},     {"mp_weaponstay", "1"},   {"mp_forcerespawn", "1"},
+               {"mp_footsteps", "1"},      {"mp_flashlight", "1"},   {"mp_teamplay", "0"},
+               {"sv_gravity", "800"},      {"sv_maxspeed", "320"},   {"sv_aim", "0"},
+               {"sv_password", "0"},       {"coop", "0"},            {"deathmatch", "1"},
+               {"decalfrequency", "30"}};
+    return s;
+}
+
+DemoServer unrealServer() {
+    DemoServer s;
+    s.game = DEMO_UNREAL;
+    s.word = "unreal";
+    s.hostName = "Fragscope Demo | UT DeathMatch";
+    s.map = "DM-Deck16][";
+    s.maxPlayers = 12;
+    s.baseReplyDelayMs = s.replyDelayMs = 135;  // far away: the ping turns red now and then
+    const char* names[] = {"Raptor", "Blade", "Viper", "Nova", "Rook", "Kestrel", "Zephyr", "Onyx", "Quill"};
+    const int scores[] = {24, 20, 18, 15, 11, 9, 6, 3, 0};
+    const int pings[] = {120, 95, 140, 160, 110, 175, 130, 190, 150};
+    for (int i = 0; i < 9; i++) {
+        DemoPlayer p = player(names[i], scores[i], pings[i], i % 2 == 0 ? TEAM_RED : TEAM_BLUE, 300.0 + 60 * i);
+        p.mesh = i % 3 == 0 ? "Male Commando" : i % 3 == 1 ? "Female Soldier" : "Male Soldier";
+        p.skin = i % 3 == 0 ? "CommandoSkins.cmdo" : i % 3 == 1 ? "SGirlSkins.army" : "SoldierSkins.blkt";
+        p.face = i % 3 == 0 ? "CommandoSkins.Gorn" : i % 3 == 1 ? "SGirlSkins.Lauren" : "SoldierSkins.Malcolm";
+        s.players.push_back(p);
+    }
+    s.rules = {{"timelimit", "15"},     {"fraglimit", "30"},        {"minplayers", "0"},
+               {"changelevels", "True"}, {"tournament", "False"},   {"gamestyle", "Hardcore"},
+               {"botskill", "Skilled"},  {"AdminName", "the Fragscope project"},
+               {"mutators", "No Redeemer"}, {"listenserver", "False"}, {"password", "False"}};
+    return s;
+}
+
+int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+}  // namespace
+
+uint32_t nextRandom(DemoServer& server, uint32_t range) {
+    // xorshift32: small, and the same sequence on every machine.
+    uint32_t x = server.random;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    server.random = x;
+    return range > 0 ? x % range : 0;
+}
+
+std::vector<DemoServer> makeDemoServers(uint32_t seed) {
+    std::vector<DemoServer> servers = {quake3Server(), kingpinServer(), halfLifeServer(), unrealServer()};
+    for (size_t i = 0; i < servers.size(); i++) servers[i].random = (seed != 0 ? seed : 1) * 2654435761u + (uint32_t)i * 97u + 1u;
+    return servers;
+}
+
+void advanceServer(DemoServer& server, double stepSeconds) {
+    server.clock += stepSeconds;
+    for (DemoPlayer& p : server.players) {
+        p.seconds += stepSeconds;
+        p.ping = clamp(p.ping + (int)nextRandom(server, 11) - 5, p.basePing - 15 > 5 ? p.basePing - 15 : 5,
+                       p.basePing + 25);
+        if (p.team == TEAM_SPECTATOR) continue;
+        uint32_t roll = nextRandom(server, 100);
+        if (roll < 18) p.score++;           // a frag
+        else if (roll < 20) p.score--;      // a fall into the lava
+    }
+    if (server.game == DEMO_QUAKE3 && nextRandom(server, 100) < 5) {
+        int team = nextRandom(server, 2) == 0 ? TEAM_RED : TEAM_BLUE;
+        (team == TEAM_RED ? server.redScore : server.blueScore)++;
+        for (DemoPlayer& p : server.players) {
+            if (p.team == team) {
+                p.score += 5;  // the capture goes to the team's first player
+                break;
+            }
+        }
+    }
+    server.replyDelayMs = server.baseReplyDelayMs + (int)nextRandom(server, 31) - 10;
+    if (server.replyDelayMs < 0) server.replyDelayMs = 0;
+}

@@ -1,0 +1,27 @@
+// The viewer's command line. Pure code: no Windows headers.
+#ifndef FRAGSCOPE_VIEWER_OPTIONS_H
+#define FRAGSCOPE_VIEWER_OPTIONS_H
+
+#include <stdint.h>
+
+#include <string>
+
+struct ViewerOptions {
+    std::string pluginPath;
+    std::string pagePath;
+    uint16_t hostVersion = 0x0009;  // major in the high byte, minor in the low: 0.9
+    std::string screenshotPath;     // headless: a PNG of the page is written here
+    bool printJson = false;         // headless: each embed's texts and lists go to standard output
+    int seconds = 0;                // closes the page after this many seconds; 0 keeps it open
+    int maxWidth = 1200;            // the page's width for placing embeds
+};
+
+extern const char VIEWER_USAGE[];
+
+// Answers true with options filled, or false with a message for the user.
+bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& options, std::string& error);
+
+// Reads "MAJOR.MINOR" (each 0 to 255) into a table version.
+bool parseHostVersion(const char* text, uint16_t* version);
+
+#endif
