@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# End to end: the demo servers on free ports, the demo page pointed at them, the viewer
+# headless under Xvfb. Every panel must have left "Waiting for response", named its
+# server and listed its players, and the screenshot must be a PNG of the whole page.
+#
+#   demo_end_to_end.sh VIEWER.exe PLUGIN.dll [DEMO_SERVERS]
+# Without DEMO_SERVERS the servers are compiled into the work folder.
+set -euo pipefail
+
+VIEWER="${1:?viewer}"
+DLL="${2:?plug-in DLL}"
+SERVERS="${3:-}"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+WORK="$(mktemp -d)"
+export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+SERVERS_PID=""
+cleanup() {
+    if [ -n "$SERVERS_PID" ]; then kill "$SERVERS_PID" 2>/dev/null || true; wait "$SERVERS_PID" 2>/dev/null || true; fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+    local what="$1"; shift
+    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+
+if [ -z "$SERVERS" ]; then
+    SERVERS="$WORK/fragscope-demo-servers"
+    g++ -std=c++17 -O1 -I"$ROOT" "$ROOT"/tools/demo_servers/*.cpp -o "$SERVERS"
+fi
+"$SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --ports-file "$WORK/ports.txt" > "$WORK/servers.log" &
+SERVERS_PID=$!
+for _ in $(seq 50); do [ -f "$WORK/ports.txt" ] && break; sleep 0.1; done
+[ -f "$WORK/ports.txt" ] || { echo "FAIL: the demo servers did not start"; cat "$WORK/servers.log"; exit 1; }
+port() { awk -v g="$1" '$1 == g { print $2 }' "$WORK/ports.txt"; }
+
+# The demo page itself, with its fixed ports replaced by the ones the servers got.
+sed -e "s/127.0.0.1:27960/127.0.0.1:$(port quake3)/" -e "s/127.0.0.1:31510/127.0.0.1:$(port kingpin)/" \
+    -e "s/127.0.0.1:27015/127.0.0.1:$(port halflife)/" -e "s/127.0.0.1:7777/127.0.0.1:$(port unreal)/" \
+    "$ROOT/examples/demo.html" > "$WORK/demo.html"
+check "the test page names the four servers' ports" test "$(grep -c "127.0.0.1:$(port unreal)\"" "$WORK/demo.html")" = 1
+
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" /usr/lib/wine/wine64 "$VIEWER" --screenshot "$WORK/page.png" --json \
+    --seconds 4 "$DLL" "$WORK/demo.html" > "$WORK/page.json" 2> "$WORK/viewer.err" || status=$?
+check "the viewer exits with 0" test "$status" = 0
+J="$WORK/page.json"
+count() { grep -c -- "$1" "$J" || true; }
+check "four embeds run" test "$(count '"state": "running"')" = 4
+check "no panel is still waiting for a response" test "$(count '"status": "Waiting for response"')" = 0
+check "every panel accepted its server's reply" test "$(count '"status": ""')" = 4
+for name in "OSP CTF" "Kingpin Bar Room" "Half Life Crossfire" "UT DeathMatch"; do
+    check "a panel names the server \"Fragscope Demo | $name\"" grep -q "\"hostName\": \"Fragscope Demo | $name\"" "$J"
+done
+for player in '\"^1Vex^7ter\"' '\"Nicky Blue\"' '"Crowbar"' '"Raptor"'; do
+    check "the players list holds $player" grep -qF "$player" "$J"
+done
+check "every panel lists players" test "$(count '"players": {"columns"')" = 4
+check "the plug-in gave back all host memory" grep -q '"hostBlocksUnfreed": 0}' "$J"
+
+# The screenshot: a PNG whose header gives the page's size (two rows of two 560 x 240 panels).
+check "the screenshot is a PNG" test "$(head -c 8 "$WORK/page.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+check "the screenshot shows the whole page" \
+    test "$(od -An -tu1 -j16 -N8 "$WORK/page.png" | tr -s ' ' | sed 's/^ //')" = "0 0 4 120 0 0 1 248"
+
+if [ "$failures" -gt 0 ]; then
+    echo "--- viewer output"; cat "$WORK/viewer.err"; cat "$J"
+    exit 1
+fi
