@@ -14,9 +14,12 @@ std::string windowsError(DWORD code) {
                              sizeof text, NULL);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.'))
         text[--n] = '\0';
+    // System texts may hold an insert for the file's name.
+    std::string message(text);
+    for (size_t at; (at = message.find("%1")) != std::string::npos;) message.replace(at, 2, "the file");
     char number[32];
     snprintf(number, sizeof number, "error %lu", (unsigned long)code);
-    return n > 0 ? std::string(text) + " (" + number + ")" : std::string(number);
+    return n > 0 ? message + " (" + number + ")" : std::string(number);
 }
 
 // A string value of the version resource, in the first language it offers, else US English.
