@@ -66,6 +66,26 @@ TEST(ViewerPage, EmbedsComeInPageOrderAndCommentsHideTheirs) {
     EXPECT_TRUE(page.embeds[2].newLineBefore);  // the <br>
 }
 
+TEST(ViewerPage, TheBodyNamesThePagesBackground) {
+    struct {
+        const char* text;
+        int background;
+    } cases[] = {
+        {"<body bgcolor=\"#202020\"><embed type=x>", 0x202020},
+        {"<BODY text=white BGCOLOR='#a0B1c2'>", 0xA0B1C2},
+        {"<body bgcolor=\"#2020\">", -1},
+        {"<body bgcolor=black>", -1},
+        {"<body bgcolor=\"#12345g\">", -1},
+        {"<body>", -1},
+        {"<body bgcolor=#000001><body bgcolor=#ffffff>", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readOk(c.text).background, c.background) << c.text;
+    Page page;
+    std::string error;
+    EXPECT_FALSE(parsePage("<body bgcolor='#000000>", 23, page, error));
+    EXPECT_NE(error.find("the value of attribute \"bgcolor\" has no closing quote"), std::string::npos) << error;
+}
+
 TEST(ViewerPage, AnEmbedWithoutSizeGetsTheBrowsersDefault) {
     Page page = readOk("<embed type=x>");
     ASSERT_EQ(page.embeds.size(), 1u);

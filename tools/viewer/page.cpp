@@ -111,6 +111,7 @@ private:
         p_++;  // '<'
         std::string name = readTagName();
         if (name == "embed") return readEmbed(start);
+        if (name == "body") return readBody(start);
         for (const char* breaking : BREAKING_TAGS) {
             if (name == breaking) newLinePending_ = true;
         }
@@ -160,27 +161,49 @@ private:
         embed.line = lineAt(start);
         embed.newLineBefore = newLinePending_;
         newLinePending_ = false;
-        for (;;) {
-            skipSpaces();
-            if (p_ >= end_) return failAt(start, "the <embed> tag is never closed with '>'");
-            if (*p_ == '>') {
-                p_++;
-                break;
-            }
-            if (*p_ == '/') {  // the self-closing form "<embed ... />"
-                p_++;
-                continue;
-            }
-            if (!readAttribute(start, embed)) return false;
-        }
+        if (!readAttributes(start, "embed", embed)) return false;
         if (!readSize(embed, "width", &embed.width) || !readSize(embed, "height", &embed.height)) return false;
         page_.embeds.push_back(embed);
         return true;
     }
 
-    bool readAttribute(const char* start, PageEmbed& embed) {
+    // The page's background, from the first body tag's "bgcolor" when it is "#RRGGBB".
+    bool readBody(const char* start) {
+        PageEmbed body;
+        if (!readAttributes(start, "body", body)) return false;
+        const char* colour = body.attribute("bgcolor");
+        if (page_.background >= 0 || colour == NULL || colour[0] != '#' || strlen(colour) != 7) return true;
+        int value = 0;
+        for (int i = 1; i < 7; i++) {
+            char c = colour[i];
+            int d = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) return true;
+            value = value * 16 + d;
+        }
+        page_.background = value;
+        return true;
+    }
+
+    // Reads attributes up to the '>' that ends the tag.
+    bool readAttributes(const char* start, const char* tag, PageEmbed& holder) {
+        for (;;) {
+            skipSpaces();
+            if (p_ >= end_) return failAt(start, std::string("the <") + tag + "> tag is never closed with '>'");
+            if (*p_ == '>') {
+                p_++;
+                return true;
+            }
+            if (*p_ == '/') {  // the self-closing form "<embed ... />"
+                p_++;
+                continue;
+            }
+            if (!readAttribute(start, tag, holder)) return false;
+        }
+    }
+
+    bool readAttribute(const char* start, const char* tag, PageEmbed& embed) {
         if (*p_ == '"' || *p_ == '\'' || *p_ == '=' || *p_ == '<')
-            return failAt(p_, std::string("unexpected '") + *p_ + "' in the <embed> tag where an attribute name belongs");
+            return failAt(p_, std::string("unexpected '") + *p_ + "' in the <" + tag + "> tag where an attribute name belongs");
         std::string name;
         while (p_ < end_ && !isSpace(*p_) && *p_ != '>' && *p_ != '/' && *p_ != '=' && *p_ != '"' && *p_ != '\'' &&
                *p_ != '<')
@@ -193,7 +216,7 @@ private:
         if (p_ < end_ && *p_ == '=') {
             p_++;
             skipSpaces();
-            if (!readValue(start, name, value)) return false;
+            if (!readValue(start, tag, name, value)) return false;
         } else {
             p_ = afterName;
         }
@@ -201,13 +224,14 @@ private:
             if (sameNoCase(seen.name, name.c_str())) return true;  // as in browsers, the first one counts
         }
         if ((int)embed.attributes.size() >= EMBED_MAX_ATTRIBUTES)
-            return failAt(start, "the <embed> tag has more than " + std::to_string(EMBED_MAX_ATTRIBUTES) + " attributes");
+            return failAt(start, std::string("the <") + tag + "> tag has more than " + std::to_string(EMBED_MAX_ATTRIBUTES) +
+                                     " attributes");
         embed.attributes.push_back(EmbedAttribute{name, value});
         return true;
     }
 
-    bool readValue(const char* start, const std::string& name, std::string& value) {
-        if (p_ >= end_) return failAt(start, "the <embed> tag is never closed with '>'");
+    bool readValue(const char* start, const char* tag, const std::string& name, std::string& value) {
+        if (p_ >= end_) return failAt(start, std::string("the <") + tag + "> tag is never closed with '>'");
         std::string raw;
         if (*p_ == '"' || *p_ == '\'') {
             char quote = *p_;

@@ -31,6 +31,7 @@ struct PageEmbed {
 
 struct Page {
     std::string title;
+    int background = -1;  // 0xRRGGBB from <body bgcolor="#RRGGBB">, or -1 for white
     std::vector<PageEmbed> embeds;
 };
 

@@ -183,8 +183,23 @@ void onCloseTimer(Viewer& viewer) {
     closePage(viewer);
 }
 
+// The page's own background, when it names one.
+bool onEraseBackground(Viewer& viewer, HWND hwnd, HDC dc) {
+    int colour = viewer.page.background;
+    if (colour < 0) return false;
+    HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    return true;
+}
+
 LRESULT CALLBACK PageWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_ERASEBKGND:
+            if (theViewer != NULL && onEraseBackground(*theViewer, hwnd, (HDC)wParam)) return 1;
+            break;
         case WM_TIMER:
             if (wParam == TIMER_CLOSE_PAGE && theViewer != NULL) onCloseTimer(*theViewer);
             return 0;
