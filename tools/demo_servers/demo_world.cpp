@@ -43,7 +43,7 @@ DemoServer kingpinServer() {
     s.hostName = "Fragscope Demo | Kingpin Bar Room";
     s.map = "kpdm1";
     s.maxPlayers = 12;
-    s.baseReplyDelayMs = s.replyDelayMs = 60;
+    s.baseReplyDelayMs = s.replyDelayMs = 45;
     s.players = {player("Nicky Blue", 14, 64, TEAM_NONE, 700), player("Slick", 11, 88, TEAM_NONE, 650),
                  player("Moe Dog", 7, 131, TEAM_NONE, 400),    player("Lenny the Lip", 4, 47, TEAM_NONE, 200),
                  player("Two-Times", 2, 210, TEAM_NONE, 90)};
@@ -60,7 +60,7 @@ DemoServer halfLifeServer() {
     s.hostName = "Fragscope Demo | Half Life Crossfire";
     s.map = "crossfire";
     s.maxPlayers = 16;
-    s.baseReplyDelayMs = s.replyDelayMs = 40;
+    s.baseReplyDelayMs = s.replyDelayMs = 35;
     s.players = {player("Crowbar", 19, 40, TEAM_NONE, 3725.9), player("Tau", 13, 58, TEAM_NONE, 2040.2),
                  player("Snark", 8, 77, TEAM_NONE, 1210.5),    player("Gluon", 5, 102, TEAM_NONE, 615.0),
                  player("Satchel", -1, 66, TEAM_NONE, 59.99),  player("Hornet", 0, 150, TEAM_NONE, 12.3)};
@@ -80,7 +80,7 @@ DemoServer unrealServer() {
     s.hostName = "Fragscope Demo | UT DeathMatch";
     s.map = "DM-Deck16][";
     s.maxPlayers = 12;
-    s.baseReplyDelayMs = s.replyDelayMs = 135;  // far away: the ping turns red now and then
+    s.baseReplyDelayMs = s.replyDelayMs = 130;  // far away: the ping turns red now and then
     const char* names[] = {"Raptor", "Blade", "Viper", "Nova", "Rook", "Kestrel", "Zephyr", "Onyx", "Quill"};
     const int scores[] = {24, 20, 18, 15, 11, 9, 6, 3, 0};
     const int pings[] = {120, 95, 140, 160, 110, 175, 130, 190, 150};
