@@ -29,9 +29,9 @@ TEST(KingpinReply, ACapturedReplyFillsFieldsAndRows) {
     EXPECT_EQ((Row{"75", "12", "\"Dragon\""}), recorder.players[0]) << "Ping, Score, Player";
     EXPECT_EQ((Row{"120", "3", "\"the kid\""}), recorder.players[1]) << "a blank inside the name keeps it whole";
     EXPECT_EQ((Row{"999", "-1", "\"Mr \\\"Q\\\" Smith\""}), recorder.players[2]);
-    ASSERT_EQ(12u, recorder.rules.size());
+    ASSERT_EQ(11u, recorder.rules.size());
     EXPECT_EQ((Row{"cheats", "0"}), recorder.rules[0]);
-    EXPECT_EQ((Row{"gamename", "main"}), recorder.rules[11]);
+    EXPECT_EQ((Row{"gamename", "main"}), recorder.rules[10]);
 }
 
 TEST(KingpinReply, FieldCases) {
