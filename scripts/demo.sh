@@ -5,8 +5,9 @@
 #   scripts/demo.sh --headless      screenshot and JSON even with a display
 #   scripts/demo.sh --seconds 8     wait this long before the screenshot (default 4)
 #
-# The first run installs what is missing (apt-get) and builds; later runs start in seconds.
-# Needs: Debian or Ubuntu, with root or sudo for the install.
+# The first run installs what is missing (apt-get, through scripts/setup.sh) and builds
+# everything (scripts/build.sh); later runs start in seconds. Needs Debian 12 (or a close
+# relative) with root or sudo for the install.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,7 +18,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --headless) HEADLESS=1 ;;
         --seconds) SECONDS_BEFORE_SHOT="${2:?--seconds needs a number}"; shift ;;
-        -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
         *) echo "demo.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -26,51 +27,12 @@ if [ -z "${DISPLAY:-}" ]; then HEADLESS=1; fi
 
 step() { printf '\n==> %s\n' "$*"; }
 
-# ---- Install what is missing
-
-install_missing() {
-    local missing=()
-    command -v cmake >/dev/null || missing+=(cmake)
-    command -v g++ >/dev/null || missing+=(g++)
-    command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64)
-    [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
-    if [ "$HEADLESS" = 1 ]; then
-        command -v xvfb-run >/dev/null || missing+=(xvfb)
-        command -v xauth >/dev/null || missing+=(xauth)
-    fi
-    [ ${#missing[@]} -eq 0 ] && return 0
-    step "Installing ${missing[*]}"
-    local sudo=()
-    if [ "$(id -u)" != 0 ]; then
-        command -v sudo >/dev/null || { echo "demo.sh: please install as root: ${missing[*]}" >&2; exit 1; }
-        sudo=(sudo)
-    fi
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-}
-
-# ---- Build: the 64-bit plug-in and viewer (run under Wine), and the demo servers
+# ---- Install and build: scripts/build.sh installs what is missing (apt-get update first)
+# and builds the plug-in, the viewer and the demo servers; later runs build only what changed.
 
 build_all() {
-    step "Building the 64-bit plug-in and the viewer"
-    if [ ! -f "$ROOT/build/x64/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$ROOT/build/x64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
-              -DCMAKE_BUILD_TYPE=Release
-    fi
-    cmake --build "$ROOT/build/x64" --target fragscope fragscope-viewer -j2
-    step "Building the demo servers"
-    mkdir -p "$OUT"
-    local servers="$OUT/fragscope-demo-servers"
-    local sources=("$ROOT"/tools/demo_servers/*.cpp "$ROOT"/tools/demo_servers/*.h)
-    local stale=0
-    [ -x "$servers" ] || stale=1
-    for f in "${sources[@]}"; do [ "$f" -nt "$servers" ] && stale=1; done
-    if [ "$stale" = 1 ]; then
-        echo "g++ tools/demo_servers -> build/demo/fragscope-demo-servers"
-        g++ -std=c++17 -O2 -Wall -I"$ROOT" "$ROOT"/tools/demo_servers/*.cpp -o "$servers"
-    else
-        echo "up to date"
-    fi
+    step "Installing what is missing and building (the first time takes a few minutes)"
+    "$ROOT/scripts/build.sh"
 }
 
 # ---- Run
@@ -84,7 +46,8 @@ trap stop_servers EXIT
 start_servers() {
     step "Starting the demo servers on 127.0.0.1"
     rm -f "$OUT/ports.txt"
-    "$OUT/fragscope-demo-servers" --ports-file "$OUT/ports.txt" &
+    mkdir -p "$OUT"
+    "$ROOT/build/native/fragscope-demo-servers" --ports-file "$OUT/ports.txt" &
     SERVERS_PID=$!
     for _ in $(seq 50); do
         [ -f "$OUT/ports.txt" ] && return 0
@@ -96,10 +59,10 @@ start_servers() {
 }
 
 run_viewer() {
-    export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
-    export WINEDEBUG="${WINEDEBUG:--all}"
-    export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"  # no installer dialogs in a new prefix
-    [ -d "$WINEPREFIX" ] || echo "(a new Wine prefix takes 10 to 20 seconds once)"
+    cd "$ROOT"
+    source "$ROOT/scripts/wine-env.sh"
+    start_wineserver
+    trap 'stop_servers; wineserver -k >/dev/null 2>&1 || true' EXIT
     local viewer=("$ROOT/build/x64/fragscope-viewer.exe")
     local dll="$ROOT/build/x64/NPSrvwatch.dll"
     if [ "$HEADLESS" = 0 ]; then
@@ -109,9 +72,12 @@ run_viewer() {
     fi
     step "Showing the demo page on a virtual screen for $SECONDS_BEFORE_SHOT seconds"
     rm -f "$OUT/demo.png" "$OUT/demo.json"
+    local status=0
     xvfb-run -a -s "-screen 0 1280x1024x24" /usr/lib/wine/wine64 "${viewer[@]}" \
         --screenshot "$OUT/demo.png" --json --seconds "$SECONDS_BEFORE_SHOT" \
-        "$dll" "$ROOT/examples/demo.html" > "$OUT/demo.json" 2> >(grep -v '^X connection to' >&2)
+        "$dll" "$ROOT/examples/demo.html" > "$OUT/demo.json" 2> "$OUT/viewer.log" || status=$?
+    grep -v '^X connection to' "$OUT/viewer.log" >&2 || true
+    [ "$status" = 0 ] || { echo "demo.sh: the viewer failed (status $status)" >&2; exit 1; }
     [ -s "$OUT/demo.png" ] || { echo "demo.sh: no screenshot was written" >&2; exit 1; }
     echo
     grep -o '"hostName": "[^"]*", "server": "[^"]*", "port": "[^"]*", "ping": "[^"]*", "players": "[^"]*"' \
@@ -121,7 +87,6 @@ run_viewer() {
     echo "Screenshot: $OUT/demo.png"
 }
 
-install_missing
 build_all
 start_servers
 run_viewer
