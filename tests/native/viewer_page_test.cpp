@@ -167,6 +167,25 @@ TEST(ViewerPage, ThePageIsReadOnlyAsFarAsItsLength) {
     EXPECT_TRUE(page.embeds.empty());
 }
 
+TEST(ViewerPage, EveryCutOfAPageIsReadOrRefusedWithinItsBytes) {
+    const std::string text =
+        "<!DOCTYPE html><title>T</title><body bgcolor=\"#102030\"><!-- note -->\n"
+        "<embed type='application/x-fragscope-quake3' server=\"a&amp;b:1\" game width=560 height=\"240\"/>\n"
+        "<p>x < y</p><br><embed type=x name=&#65;>";
+    for (size_t cut = 0; cut <= text.size(); cut++) {
+        // An exact-size copy, so that the sanitizer sees any read past the cut.
+        std::vector<char> bytes(text.begin(), text.begin() + cut);
+        Page page;
+        std::string error;
+        bool ok = parsePage(bytes.data(), bytes.size(), page, error);
+        EXPECT_EQ(ok, error.empty()) << cut;
+        if (cut == text.size()) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(page.embeds.size(), 2u);
+        }
+    }
+}
+
 TEST(ViewerMimeTypes, TheVersionValueSplitsAtBars) {
     EXPECT_EQ(splitMimeTypes("application/x-fragscope-plugin|application/x-fragscope-quake3| |x-c |"),
               (std::vector<std::string>{"application/x-fragscope-plugin", "application/x-fragscope-quake3", "x-c"}));
