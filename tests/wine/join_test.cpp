@@ -225,13 +225,13 @@ TEST_F(JoinTest, GoodStartWithQuitBrowserPostsCloseToTheTopWindow) {
     setGame(KINGPIN_ENTRY, exe, "");
     Embed embed(host, KINGPIN_TYPE, Attributes{{"server", "127.0.0.1:31510"}});
     switchQuitBrowserOn(embed.record());
-    CloseWatch watch(embed.topWindow());
+    int closesBefore = fstest::closeRequests();
 
     UI_joinGame(embed.record());
-    EXPECT_EQ(CloseWatch::count, 0) << "posted, not sent";
+    EXPECT_EQ(fstest::closeRequests(), closesBefore) << "posted, not sent";
     LaunchRecord record;
     ASSERT_TRUE(waitForRecord(folderOf(exe), &record));
-    EXPECT_TRUE(fstest::pumpUntil([] { return CloseWatch::count == 1; }, 2000));
+    EXPECT_TRUE(fstest::pumpUntil([&] { return fstest::closeRequests() == closesBefore + 1; }, 2000));
 }
 
 TEST_F(JoinTest, PluginWindowWithoutParentIsClosedItself) {
@@ -258,11 +258,11 @@ TEST_F(JoinTest, FailedStartShowsTheBoxAndKeepsTheBrowserOpen) {
     setGame(KINGPIN_ENTRY, probes.base + "missing\\kingpin.exe", "");
     Embed embed(host, KINGPIN_TYPE, Attributes{{"server", "127.0.0.1:31510"}});
     switchQuitBrowserOn(embed.record());
-    CloseWatch watch(embed.topWindow());
+    int closesBefore = fstest::closeRequests();
 
     EXPECT_EQ(joinExpectingBox(embed.record(), true), LAUNCH_FAILED);
     fstest::pumpFor(200);
-    EXPECT_EQ(CloseWatch::count, 0);
+    EXPECT_EQ(fstest::closeRequests(), closesBefore);
 }
 
 TEST_F(JoinTest, BareFileNameIsRefusedThoughTheSearchWouldFindIt) {
