@@ -247,6 +247,7 @@ protected:
 };
 
 TEST_F(DialogTest, OptionsShowTheInstancesGame) {
+    optionsInstance = NULL;
     std::string label, group, seconds, path, parameters, caption;
     runOptions({[&](HWND dialog) {
         caption = windowText(dialog);
@@ -302,11 +303,15 @@ TEST_F(DialogTest, CancelStoresNothing) {
 TEST_F(DialogTest, BrowseStoresTheChosenPathAtOnceEvenAfterCancel) {
     char chosen[MAX_PATH];
     GetModuleFileNameA(NULL, chosen, sizeof chosen);  // an executable that surely exists
-    std::string fileTitle, boxAfterBrowse;
+    std::string fileTitle, boxAfterBrowse, boxAfterCancelledBrowse, storedAfterCancelledBrowse;
     runOptions({
         [](HWND dialog) { pressButton(dialog, IDC_BROWSE); },
-        [](HWND fileDialog) { pressButton(fileDialog, IDCANCEL); },  // a cancelled choice changes nothing
-        [](HWND dialog) { pressButton(dialog, IDC_BROWSE); },
+        [](HWND fileDialog) { pressButton(fileDialog, IDCANCEL); },
+        [&](HWND dialog) {
+            boxAfterCancelledBrowse = itemText(dialog, IDC_EXEPATHEDIT);
+            storedAfterCancelledBrowse = pluginSettings.games[KINGPIN_ENTRY].exePath;
+            pressButton(dialog, IDC_BROWSE);
+        },
         [&](HWND fileDialog) {
             fileTitle = windowText(fileDialog);
             // The file name box of the system dialog: an edit (edt1) or a combo box (cmb13).
@@ -321,6 +326,8 @@ TEST_F(DialogTest, BrowseStoresTheChosenPathAtOnceEvenAfterCancel) {
             pressButton(dialog, IDCANCEL);
         },
     });
+    EXPECT_EQ(boxAfterCancelledBrowse, "c:\\Kingpin\\game.exe") << "a cancelled choice changes nothing";
+    EXPECT_EQ(storedAfterCancelledBrowse, "c:\\Kingpin\\game.exe");
     EXPECT_EQ(fileTitle, "Select Kingpin executable (kingpin.exe)");
     EXPECT_EQ(compareNoCase(boxAfterBrowse.c_str(), chosen), 0) << boxAfterBrowse;
     EXPECT_EQ(compareNoCase(pluginSettings.games[KINGPIN_ENTRY].exePath, chosen), 0)
@@ -330,11 +337,11 @@ TEST_F(DialogTest, BrowseStoresTheChosenPathAtOnceEvenAfterCancel) {
 }
 
 TEST_F(DialogTest, OptionsWithoutAnInstanceChangeNothing) {
-    PluginInstance* before = optionsInstance;
+    optionsInstance = embed.record();
     DialogDriver driver({typeAndPress("50", "x:\\y.exe", "z", IDOK)});
     DialogBoxParamA(host.module, MAKEINTRESOURCEA(IDD_OPTIONS), embed.window(), OptionsDlgProc, 0);
     EXPECT_EQ(driver.stepsRun(), 1u);
-    EXPECT_EQ(optionsInstance, before);
+    EXPECT_EQ(optionsInstance, embed.record());
     // The group box still says "Static", which names no game: only the seconds are stored.
     EXPECT_EQ(pluginSettings.autoRefreshSeconds, 50u);
     for (int i = 0; i < GAME_SETTINGS_COUNT; i++) EXPECT_STREQ(pluginSettings.games[i].exePath, original.games[i].exePath);
