@@ -73,15 +73,29 @@ static void dropFailedReply(PluginInstance* instance) {
     UI_destroyList(&instance->playersList);
 }
 
+// A visible list view redraws itself on every row it gets; the rows of one reply are
+// drawn once, when the reply has been taken in, fitted and sorted.
+static void holdListDrawing(PluginInstance* instance, BOOL hold) {
+    HWND lists[] = {instance->playersList, instance->rulesList};
+    for (HWND list : lists) {
+        if (list == NULL) continue;
+        SendMessageA(list, WM_SETREDRAW, !hold, 0);
+        if (!hold) InvalidateRect(list, NULL, TRUE);
+    }
+}
+
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (!isCurrentNotification(instance, notifiedSocket)) return;
     KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
     enableControl(instance->refreshButton, TRUE);
     UI_createLists(instance);
-    if (instance->handleReply(instance))
+    holdListDrawing(instance, TRUE);
+    if (instance->handleReply(instance)) {
         showGoodReply(instance);
-    else
+        holdListDrawing(instance, FALSE);
+    } else {
         dropFailedReply(instance);
+    }
     repaintAtOnce(instance->hwnd);
 }
 
