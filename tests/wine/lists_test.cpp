@@ -123,8 +123,12 @@ TEST(Lists, SortedByScoreAndNameThenByHeaderClicks) {
     ASSERT_TRUE(panel.waitForShown());
     PluginInstance* r = panel.record();
 
-    EXPECT_EQ((Column{"Ace", "Dragon", "the kid"}), names(r->playersList)) << "score, highest first";
-    EXPECT_EQ((Column{"hostname", "mapname", "maxclients"}), column(r->rulesList, 0));
+    typedef std::vector<Column> Rows;
+    EXPECT_EQ((Rows{{"40", "25", "\"Ace\""}, {"75", "12", "\"Dragon\""}, {"120", "3", "\"the kid\""}}),
+              fstest::listRows(r->playersList))
+        << "score, highest first";
+    EXPECT_EQ((Rows{{"hostname", "Bar Room"}, {"mapname", "kpdm1"}, {"maxclients", "16"}}),
+              fstest::listRows(r->rulesList));
 
     const struct {
         int click;

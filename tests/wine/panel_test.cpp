@@ -226,7 +226,7 @@ TEST(Panel, TimeFromA64PlayerReplyToTheEndOfTheRepaint) {
 
         const char* shot = getenv("FRAGSCOPE_SCREENSHOT");
         if (round == 0 && shot != NULL && shot[0] != '\0') {
-            Capture capture(panel.embed->topWindow());
+            Capture capture(panel.window());
             EXPECT_TRUE(capture.saveBmp(shot));
         }
     }

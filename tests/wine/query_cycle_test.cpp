@@ -387,6 +387,20 @@ TEST(AutoRefresh, TheOptionsCommandKeepsTheSwitchAndRestartsThePeriod) {
     setting.restore();
 }
 
+// 4294968 seconds in milliseconds overflow 32 bits and would wrap round to 704 ms.
+TEST(AutoRefresh, AnOverLongPeriodDoesNotWrapRoundToAShortOne) {
+    AutoRefreshSetting setting(4294968);
+    {
+        PluginHost host;
+        KingpinPanel panel(host, answer(fswin::goodReply()));
+        ASSERT_TRUE(panel.waitForShown());
+        panel.command(IDM_AUTOREFRESH);
+        EXPECT_EQ(1, requestsAfter(panel, 1500));
+        panel.command(IDM_AUTOREFRESH);
+    }
+    setting.restore();
+}
+
 // ---- the window procedure's own answers
 
 struct Forwarded {
