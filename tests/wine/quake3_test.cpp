@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +300,114 @@ TEST_F(Quake3Cell, BackslashAtTheEndOfTheCellStopsThePainting) {
     int a = charWidth(canvas.dc, 'a'), b = charWidth(canvas.dc, 'b');
     EXPECT_TRUE(canvas.contains(RED, 0, a + b));
     EXPECT_FALSE(canvas.contains(RED, a + b, 100)) << "nothing after the backslash";
+}
+
+// ---------------------------------------------------------------------------------------
+// The whole panel: the window's query cycle, the players list and the popup menu
+
+// A team game on an OSP server that red leads 8 to 5: red players scoring 10 and 3, one
+// blue player scoring 7 and one spectator.
+std::string ospTeamReply() {
+    return q3Reply(
+        "\\sv_hostname\\OSP CTF\\sv_maxclients\\16\\g_gametype\\4\\gamename\\osp\\gameversion\\OSP v1.03a"
+        "\\Players_Red\\1 3 \\Players_Blue\\2 \\Score_Red\\8\\Score_Blue\\5",
+        {"10 40 \"^1Anarki\"", "7 30 \"^4Razor\"", "3 20 \"^1Major ^7Payne\"", "0 90 \"Watcher\""});
+}
+
+std::string plainReply() {
+    return q3Reply("\\sv_hostname\\Plain\\sv_maxclients\\8\\g_gametype\\0\\gamename\\baseq3",
+                   {"3 40 \"^1Three\"", "25 30 \"Twentyfive\"", "12 20 \"Twelve\""});
+}
+
+// An embedded Quake 3 panel that has shown its first reply.
+class Quake3Panel {
+public:
+    Quake3Panel(PluginHost& host, const std::string& reply)
+        : server(answer(reply)),
+          embed(host, QUAKE3_TYPE, Attributes{{"server", "127.0.0.1:" + server.portText()}}, 500, 200) {
+        InvalidateRect(embed.window(), NULL, TRUE);
+        replied = fstest::pumpUntil([&] { return record()->statusText[0] == '\0' && playerRows().size() > 0; });
+        fstest::pumpFor(150);  // the lists paint
+    }
+    PluginInstance* record() { return embed.record(); }
+    std::vector<std::vector<std::string> > playerRows() { return fstest::listRows(record()->playersList); }
+    std::vector<std::string> column(int index) {
+        std::vector<std::string> cells;
+        for (const std::vector<std::string>& row : playerRows()) cells.push_back(row.size() > (size_t)index ? row[index] : "");
+        return cells;
+    }
+    UINT ospItemState() { return GetMenuState(record()->popupMenu, 3, MF_BYPOSITION); }
+
+    FakeUdpServer server;
+    Embed embed;
+    bool replied;
+};
+
+TEST(Quake3Panel, OspTeamGameShowsGroupsInOrder) {
+    PluginHost host;
+    Quake3Panel panel(host, ospTeamReply());
+    ASSERT_TRUE(panel.replied) << panel.record()->statusText;
+    EXPECT_EQ((std::vector<std::string>{"\\22008D ^1<<Team RED>>", "\\20010R \"^1Anarki\"",
+                                        "\\20003R \"^1Major ^7Payne\"", "\\17005D ^4<<Team BLUE>>",
+                                        "\\15007B \"^4Razor\"", "\\07000D ^6<<Spectators>>", "\\05000S \"Watcher\""}),
+              panel.column(2));
+    EXPECT_EQ((std::vector<std::string>{"8", "10", "3", "5", "7", "", "0"}), panel.column(1));
+    EXPECT_EQ(2, panel.record()->playersSortColumn) << "the display sorts by its prefixes";
+    EXPECT_STREQ("4", panel.record()->playerCountText);
+
+    // The OSP item stays in the menu, enabled and checked.
+    ASSERT_NE(nullptr, panel.record()->popupMenu);
+    EXPECT_EQ(4, GetMenuItemCount(panel.record()->popupMenu));
+    EXPECT_EQ((UINT)IDM_OSPMODE, GetMenuItemID(panel.record()->popupMenu, 3));
+    EXPECT_EQ(0u, panel.ospItemState() & (MF_GRAYED | MF_DISABLED));
+    EXPECT_NE(0u, panel.ospItemState() & MF_CHECKED);
+
+    // Names, headers and dots in their colours inside the players list; no quotes, so no
+    // black text.
+    RECT list;
+    GetWindowRect(panel.record()->playersList, &list);
+    MapWindowPoints(HWND_DESKTOP, panel.embed.window(), (POINT*)&list, 2);
+    fstest::Capture capture(panel.embed.window());
+    for (COLORREF colour : {RED, BLUE, PURPLE, GREY}) {
+        EXPECT_TRUE(capture.contains(colour, list.left, list.top, list.right, list.bottom)) << std::hex << colour;
+    }
+    capture.saveBmp("quake3_osp_panel.bmp");
+}
+
+TEST(Quake3Panel, PlainServerSortsByScoreAndDropsTheOspItem) {
+    PluginHost host;
+    Quake3Panel panel(host, plainReply());
+    ASSERT_TRUE(panel.replied) << panel.record()->statusText;
+    EXPECT_EQ((std::vector<std::string>{"25", "12", "3"}), panel.column(1));
+    EXPECT_EQ((std::vector<std::string>{"\"Twentyfive\"", "\"Twelve\"", "\"^1Three\""}), panel.column(2));
+    EXPECT_EQ(1, panel.record()->playersSortColumn);
+    ASSERT_NE(nullptr, panel.record()->popupMenu);
+    EXPECT_EQ(3, GetMenuItemCount(panel.record()->popupMenu)) << "the OSP item is gone after the reply";
+    EXPECT_EQ((UINT)-1, GetMenuItemID(panel.record()->popupMenu, 3));
+
+    RECT list;
+    GetWindowRect(panel.record()->playersList, &list);
+    MapWindowPoints(HWND_DESKTOP, panel.embed.window(), (POINT*)&list, 2);
+    fstest::Capture capture(panel.embed.window());
+    EXPECT_TRUE(capture.contains(RED, list.left, list.top, list.right, list.bottom)) << "^1Three in red";
+    capture.saveBmp("quake3_plain_panel.bmp");
+}
+
+TEST(Quake3Panel, DisplayTurnedOffShowsQuotedNamesAndKeepsTheColumn) {
+    PluginHost host;
+    Quake3Panel panel(host, ospTeamReply());
+    ASSERT_TRUE(panel.replied) << panel.record()->statusText;
+    // Choosing the item toggles its check mark and refreshes.
+    SendMessageA(panel.embed.window(), WM_COMMAND, IDM_OSPMODE, 0);
+    ASSERT_TRUE(fstest::pumpUntil([&] {
+        return panel.record()->statusText[0] == '\0' && panel.playerRows().size() == 4;
+    })) << panel.record()->statusText;
+    EXPECT_EQ(0u, panel.ospItemState() & MF_CHECKED);
+    EXPECT_EQ(0u, panel.ospItemState() & (MF_GRAYED | MF_DISABLED));
+    EXPECT_EQ(2, panel.record()->playersSortColumn) << "a column the display switched to stays";
+    std::vector<std::string> names = panel.column(2);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"\"Watcher\"", "\"^1Anarki\"", "\"^1Major ^7Payne\"", "\"^4Razor\""}), names);
 }
 
 }  // namespace
