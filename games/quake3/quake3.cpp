@@ -1,11 +1,137 @@
-// Not yet written: this game's module.
-#include "games/game_module.h"
+// The Quake 3 module: the Winsock shell around the pure reply parser, the popup menu's
+// OSP item and the players list's sort column, and the painting of coloured names.
+#include "games/quake3/quake3.h"
 
-static int sendNothing(PluginInstance*) { return 0; }
-static int readNothing(PluginInstance*) { return 0; }
-static int compareNothing(char*, char*, int, int) { return 0; }
-static void noTitles(ColumnTitles* titles) { titles->titles[0] = titles->titles[1] = titles->titles[2] = ""; }
-static void noInfo(GameInfo* info) { info->displayName = info->creditText = info->exeName = info->connectFormat = ""; }
-static int drawNothing(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
+#include "core/text.h"
+#include "games/quake3/quake3_reply.h"
+#include "games/query.h"
+#include "ui/ui.h"
 
-const GameModule quake3Module = {sendNothing, readNothing, compareNothing, noTitles, noInfo, drawNothing};
+// Popup menu position of "Q3 OSP display mode".
+enum { OSP_MENU_POSITION = 3 };
+
+static const QueryDatagram Q3_QUERY[] = {{Q3_STATUS_REQUEST, (int)sizeof Q3_STATUS_REQUEST}};
+
+static int Q3_sendQuery(PluginInstance* instance) {
+    return sendQueryDatagrams(instance, Q3_QUERY, 1, 0, PING_BEFORE_EVERY_READ);
+}
+
+static int Q3_handleReply(PluginInstance* instance) {
+    if (receiveReply(instance, PING_BEFORE_EVERY_READ) < 0) return 0;
+    InstanceSink sink(instance);
+    Q3Display display;
+    display.ospChecked = UI_isMenuItemChecked(instance->popupMenu, OSP_MENU_POSITION);
+    display.sortColumn = instance->playersSortColumn;
+    display.sortOrder = instance->playersSortOrder;
+    display.ospServer = 0;
+    int understood = Q3_parseReply(instance->replyBuffer, sink, display);
+    freeReply(instance);
+    if (!understood) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
+        return 0;
+    }
+    if (display.ospServer) UI_setMenuItemGrayed(instance->popupMenu, OSP_MENU_POSITION, 0);
+    instance->playersSortColumn = (int8_t)display.sortColumn;
+    closeQuerySocket(instance);
+    instance->lineCursor = NULL;
+    instance->ruleCursor = NULL;
+    return 1;
+}
+
+static void Q3_getColumnTitles(ColumnTitles* titles) {
+    titles->titles[0] = "Ping";
+    titles->titles[1] = "Score";
+    titles->titles[2] = "Player";
+}
+
+static void Q3_getGameInfo(GameInfo* info) {
+    info->displayName = "Quake 3 Arena";
+    info->creditText =
+        "Quake 3 Arena server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.";
+    info->exeName = "quake3.exe";
+    info->connectFormat = "+connect %s:%s";
+}
+
+// Selects an object into a device context for one scope and puts the previous one back.
+class ScopedSelectObject {
+public:
+    ScopedSelectObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~ScopedSelectObject() {
+        if (previous_ != NULL && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+    }
+
+private:
+    ScopedSelectObject(const ScopedSelectObject&);
+    ScopedSelectObject& operator=(const ScopedSelectObject&);
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A solid brush that lives for one scope.
+class AutoDeleteBrush {
+public:
+    explicit AutoDeleteBrush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
+    ~AutoDeleteBrush() {
+        if (brush_ != NULL) DeleteObject(brush_);
+    }
+    HBRUSH get() const { return brush_; }
+
+private:
+    AutoDeleteBrush(const AutoDeleteBrush&);
+    AutoDeleteBrush& operator=(const AutoDeleteBrush&);
+    HBRUSH brush_;
+};
+
+// The walk over a Player cell, painted with GDI into the list's device context.
+class GdiCellCanvas : public Q3CellCanvas {
+public:
+    explicit GdiCellCanvas(HDC dc) : dc_(dc) {}
+    void setTextColour(uint32_t colour) { SetTextColor(dc_, (COLORREF)colour); }
+    void drawDot(uint32_t colour, int left, int top, int right, int bottom) {
+        AutoDeleteBrush brush((COLORREF)colour);
+        if (brush.get() == NULL) return;
+        // The brush is deselected before it is deleted: the guard is declared after it.
+        ScopedSelectObject select(dc_, brush.get());
+        Ellipse(dc_, left, top, right, bottom);
+    }
+    int drawCharacter(int x, int y, unsigned char character) {
+        char text = (char)character;
+        TextOutA(dc_, x, y, &text, 1);
+        INT width = 0;
+        if (!GetCharWidth32A(dc_, character, character, &width)) return 0;
+        return width;
+    }
+
+private:
+    HDC dc_;
+};
+
+// The players list's font, else the stock ANSI_VAR_FONT, else null.
+static HFONT playerCellFont(PluginInstance* instance) {
+    HFONT font = NULL;
+    if (instance != NULL && instance->playersList != NULL)
+        font = (HFONT)SendMessageA(instance->playersList, WM_GETFONT, 0, 0);
+    if (font == NULL) font = (HFONT)GetStockObject(ANSI_VAR_FONT);
+    return font;
+}
+
+int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, int bottom, const char* text) {
+    if (dc == NULL || text == NULL) return 0;
+    HFONT font = playerCellFont(instance);
+    if (font == NULL) return 0;
+    ScopedSelectObject selectFont(dc, font);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    GdiCellCanvas canvas(dc);
+    Q3_walkPlayerCell(text, left, top, bottom, canvas);
+    return 1;
+}
+
+const GameModule quake3Module = {
+    Q3_sendQuery,        // sendQuery
+    Q3_handleReply,      // handleReply
+    Q3_compareCells,     // compareCells
+    Q3_getColumnTitles,  // getColumnTitles
+    Q3_getGameInfo,      // getGameInfo
+    Q3_drawPlayerCell,   // drawPlayerCell
+};

@@ -1,0 +1,413 @@
+// The Quake 3 module against fake servers on 127.0.0.1 (the query on the wire, the reply
+// taken into the instance) and its painting of coloured Player cells, read on pixels.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "tests/wine/support/plugin_host.h"
+
+using fstest::Attributes;
+using fstest::Embed;
+using fstest::FakeUdpServer;
+using fstest::PluginHost;
+
+namespace {
+
+const char QUAKE3_TYPE[] = "application/x-fragscope-quake3";
+const std::string GETSTATUS("\xff\xff\xff\xffgetstatus\n\0", 15);
+
+const COLORREF RED = 0x0000FF;
+const COLORREF BLUE = 0xE60000;
+const COLORREF PURPLE = 0xA000A0;
+const COLORREF GREY = 0xA0A0A0;
+const COLORREF WHITE = 0xFFFFFF;
+const COLORREF BLACK = 0x000000;
+
+std::string q3Reply(const std::string& info, const std::vector<std::string>& playerLines) {
+    std::string reply("\xff\xff\xff\xffstatusResponse\n");
+    reply += info + "\n";
+    for (const std::string& line : playerLines) reply += line + "\n";
+    return reply;
+}
+
+// Keeps the socket of the last read notification in the window's user data.
+LRESULT CALLBACK notificationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SERVERREPLY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)wParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND createNotificationWindow() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA windowClass;
+        memset(&windowClass, 0, sizeof windowClass);
+        windowClass.lpfnWndProc = notificationProc;
+        windowClass.lpszClassName = "FragscopeQuake3Notifications";
+        RegisterClassA(&windowClass);
+        registered = true;
+    }
+    return CreateWindowExA(0, "FragscopeQuake3Notifications", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+}
+
+// A Quake 3 instance whose socket notifications go to a plain window of the test, so the
+// module is driven without the plug-in's window procedure.
+class Quake3Query {
+public:
+    Quake3Query(PluginHost& host, const std::string& server)
+        : embed(host, QUAKE3_TYPE, Attributes{{"server", server}}, 200, 100, false) {
+        notifications = createNotificationWindow();
+        record()->hwnd = notifications;
+    }
+    ~Quake3Query() {
+        record()->hwnd = NULL;
+        embed.destroy();
+        DestroyWindow(notifications);
+    }
+    PluginInstance* record() { return embed.record(); }
+    int send() { return record()->sendQuery(record()); }
+    bool waitForReply(int timeoutMs = 2000) {
+        SetWindowLongPtrA(notifications, GWLP_USERDATA, (LONG_PTR)INVALID_SOCKET);
+        return fstest::pumpUntil(
+            [&] { return (SOCKET)GetWindowLongPtrA(notifications, GWLP_USERDATA) == record()->sock; }, timeoutMs);
+    }
+    int handle() { return record()->handleReply(record()); }
+
+    Embed embed;
+    HWND notifications;
+};
+
+FakeUdpServer::Responder answer(const std::string& reply) {
+    return [reply](const std::string&) { return std::vector<std::string>{reply}; };
+}
+
+TEST(Quake3Query, SendsGetstatusAndTakesTheReply) {
+    PluginHost host;
+    FakeUdpServer server(answer(q3Reply("\\sv_hostname\\^1Red ^7Rocket\\sv_maxclients\\16\\g_gametype\\0",
+                                        {"12 50 \"^1Anarki\"", "3 0 \"Sarge\"", "0 999 \"Major Payne\""})));
+    Quake3Query query(host, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send()) << query.record()->statusText;
+    ASSERT_TRUE(query.waitForReply());
+    ASSERT_EQ(1, query.handle()) << query.record()->statusText;
+
+    ASSERT_EQ(1, server.requestCount());
+    EXPECT_EQ(GETSTATUS, server.requests()[0]);
+    PluginInstance* record = query.record();
+    EXPECT_STREQ("", record->statusText);
+    EXPECT_STREQ("^1Red ^7Rocket", record->hostName);
+    EXPECT_STREQ("16", record->maxPlayersText);
+    EXPECT_STREQ("3", record->playerCountText);
+    EXPECT_NE('\0', record->pingText[0]);
+    EXPECT_EQ(INVALID_SOCKET, record->sock) << "the module closes its socket after a good reply";
+    EXPECT_EQ(nullptr, record->replyBuffer);
+    EXPECT_EQ(nullptr, record->lineCursor);
+    EXPECT_EQ(nullptr, record->ruleCursor);
+}
+
+TEST(Quake3Query, RepliesThatAreNoStatusReplyChangeNothing) {
+    const std::string header("\xff\xff\xff\xff");
+    const std::string cases[] = {
+        "",                                                 // a zero-length datagram
+        header + "infoResponse\n\\sv_hostname\\Evil\n",     // no "statusResponse"
+        header + "statusResponse",                          // no line feed
+        header + "statusResponse\n\\sv_hostname\\Evil",     // ends right after its info string
+        header + "statusResponse\n",                        // nothing after the status line
+    };
+    PluginHost host;
+    for (const std::string& reply : cases) {
+        FakeUdpServer server(answer(reply));
+        Quake3Query query(host, "127.0.0.1:" + server.portText());
+        strcpy(query.record()->hostName, "Before");
+        ASSERT_EQ(1, query.send());
+        ASSERT_TRUE(query.waitForReply()) << reply;
+        EXPECT_EQ(0, query.handle()) << reply;
+        EXPECT_STREQ("Invalid packet", query.record()->statusText) << reply;
+        EXPECT_STREQ("Before", query.record()->hostName) << reply;
+        EXPECT_STREQ("0", query.record()->playerCountText) << reply;
+        EXPECT_EQ(nullptr, query.record()->replyBuffer);
+    }
+}
+
+TEST(Quake3Query, AReplyOfTheFullBufferIsReadToItsLastByte) {
+    // The last line ends at byte 1800 without a line feed, and its name ends with a
+    // backslash: nothing past the bytes received may be read.
+    PluginHost host;
+    std::string reply = q3Reply("\\sv_hostname\\Full", {});
+    std::string name(1800 - reply.size() - 6, 'n');
+    reply += "1 2 \"" + name + "\\";
+    ASSERT_EQ(1800u, reply.size());
+    FakeUdpServer server(answer(reply));
+    Quake3Query query(host, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(query.waitForReply());
+    ASSERT_EQ(1, query.handle()) << query.record()->statusText;
+    EXPECT_STREQ("Full", query.record()->hostName);
+    EXPECT_STREQ("1", query.record()->playerCountText);
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting of the Player cell, into a memory device context
+
+// A white 32-bit bitmap in a memory device context, read back pixel by pixel.
+class MemoryCanvas {
+public:
+    MemoryCanvas(int width, int height) : width_(width), height_(height) {
+        HDC screen = GetDC(NULL);
+        dc = CreateCompatibleDC(screen);
+        ReleaseDC(NULL, screen);
+        BITMAPINFO info;
+        memset(&info, 0, sizeof info);
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void**)&bits_, NULL, 0);
+        previous_ = SelectObject(dc, bitmap_);
+        RECT all = {0, 0, width, height};
+        FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    }
+    ~MemoryCanvas() {
+        SelectObject(dc, previous_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc);
+    }
+    COLORREF pixel(int x, int y) const {
+        GdiFlush();
+        uint32_t bgr = bits_[y * width_ + x];  // 0x00RRGGBB in a DIB
+        return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
+    }
+    // The columns [left, right) that hold the colour in any row.
+    bool contains(COLORREF colour, int left, int right) const {
+        for (int y = 0; y < height_; y++) {
+            for (int x = left; x < right; x++) {
+                if (pixel(x, y) == colour) return true;
+            }
+        }
+        return false;
+    }
+    // The first and last column that hold the colour, or -1.
+    int firstColumn(COLORREF colour) const {
+        for (int x = 0; x < width_; x++) {
+            if (contains(colour, x, x + 1)) return x;
+        }
+        return -1;
+    }
+    int lastColumn(COLORREF colour) const {
+        for (int x = width_ - 1; x >= 0; x--) {
+            if (contains(colour, x, x + 1)) return x;
+        }
+        return -1;
+    }
+    HDC dc;
+
+private:
+    int width_, height_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+    uint32_t* bits_;
+};
+
+// Character widths in the font the module paints with when the list gives none.
+int charWidth(HDC dc, char character) {
+    HGDIOBJ previous = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+    INT width = 0;
+    GetCharWidth32A(dc, (unsigned char)character, (unsigned char)character, &width);
+    SelectObject(dc, previous);
+    return width;
+}
+
+class Quake3Cell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        embed.reset(new Embed(host, QUAKE3_TYPE, Attributes{{"server", "127.0.0.1"}}, 200, 100, false));
+    }
+    void TearDown() override {
+        embed->destroy();
+        embed.reset();
+    }
+    int draw(MemoryCanvas& canvas, int left, int top, int right, int bottom, const char* text) {
+        PluginInstance* record = embed->record();
+        return record->drawPlayerCell(record, canvas.dc, left, top, right, bottom, text);
+    }
+    PluginHost host;
+    std::unique_ptr<Embed> embed;
+};
+
+TEST_F(Quake3Cell, ColouredNameWithTheDisplayOff) {
+    MemoryCanvas canvas(120, 20);
+    ASSERT_NE(0, draw(canvas, 2, 2, 118, 18, "\"^1A^7b\""));
+    int a = charWidth(canvas.dc, 'A'), b = charWidth(canvas.dc, 'b');
+    // A in red from the cell's left edge (no quote before it), then b in grey.
+    EXPECT_TRUE(canvas.contains(RED, 2, 2 + a));
+    EXPECT_FALSE(canvas.contains(RED, 2 + a, 120));
+    EXPECT_TRUE(canvas.contains(GREY, 2 + a, 2 + a + b));
+    EXPECT_FALSE(canvas.contains(GREY, 0, 2 + a));
+    // The quotes are painted in no colour at all: nothing but the two letters.
+    EXPECT_FALSE(canvas.contains(BLACK, 0, 120));
+    EXPECT_EQ(-1, canvas.firstColumn(PURPLE));
+    EXPECT_LT(canvas.lastColumn(GREY), 2 + a + b);
+}
+
+TEST_F(Quake3Cell, RedPlayerWithTheDisplayOn) {
+    MemoryCanvas canvas(120, 20);
+    // Height 16: a dot of 8 pixels at the left edge, 4 below the top; text indented 11.
+    ASSERT_NE(0, draw(canvas, 2, 2, 118, 18, "\\20012R \"^1A^7b\""));
+    EXPECT_EQ(RED, canvas.pixel(2 + 4, 2 + 4 + 4)) << "the dot's inside";
+    EXPECT_TRUE(canvas.contains(BLACK, 2, 2 + 8)) << "the dot's outline, in the current pen";
+    int space = charWidth(canvas.dc, ' '), a = charWidth(canvas.dc, 'A'), b = charWidth(canvas.dc, 'b');
+    int textLeft = 2 + 11 + space;
+    EXPECT_TRUE(canvas.contains(RED, textLeft, textLeft + a));
+    EXPECT_TRUE(canvas.contains(GREY, textLeft + a, textLeft + a + b));
+    EXPECT_EQ(textLeft + a, canvas.firstColumn(GREY));
+    EXPECT_FALSE(canvas.contains(RED, 2 + 8, textLeft)) << "no digits of the prefix painted";
+    EXPECT_FALSE(canvas.contains(BLACK, 2 + 9, 120)) << "neither prefix nor quotes painted";
+}
+
+TEST_F(Quake3Cell, DotColoursOfTheMarkers) {
+    struct {
+        const char* text;
+        COLORREF dot;
+    } cases[] = {{"\\15007B x", BLUE}, {"\\05000S x", PURPLE}, {"\\20000R x", RED}};
+    for (const auto& c : cases) {
+        MemoryCanvas canvas(60, 20);
+        ASSERT_NE(0, draw(canvas, 0, 0, 60, 16, c.text));
+        EXPECT_EQ(c.dot, canvas.pixel(4, 8)) << c.text;
+    }
+}
+
+TEST_F(Quake3Cell, HeaderRowHasNoDotAndNoIndent) {
+    MemoryCanvas canvas(160, 20);
+    ASSERT_NE(0, draw(canvas, 0, 0, 160, 16, "\\07000D ^6<<Spectators>>"));
+    int space = charWidth(canvas.dc, ' ');
+    EXPECT_EQ(WHITE, canvas.pixel(4, 8));
+    EXPECT_FALSE(canvas.contains(BLACK, 0, 160));
+    int first = canvas.firstColumn(PURPLE);
+    EXPECT_GE(first, space);
+    EXPECT_LT(first, space + charWidth(canvas.dc, '<'));
+}
+
+TEST_F(Quake3Cell, BackslashAtTheEndOfTheCellStopsThePainting) {
+    MemoryCanvas canvas(100, 20);
+    ASSERT_NE(0, draw(canvas, 0, 0, 100, 16, "^1ab\\123"));
+    int a = charWidth(canvas.dc, 'a'), b = charWidth(canvas.dc, 'b');
+    EXPECT_TRUE(canvas.contains(RED, 0, a + b));
+    EXPECT_FALSE(canvas.contains(RED, a + b, 100)) << "nothing after the backslash";
+}
+
+// ---------------------------------------------------------------------------------------
+// The whole panel: the window's query cycle, the players list and the popup menu
+
+// A team game on an OSP server that red leads 8 to 5: red players scoring 10 and 3, one
+// blue player scoring 7 and one spectator.
+std::string ospTeamReply() {
+    return q3Reply(
+        "\\sv_hostname\\OSP CTF\\sv_maxclients\\16\\g_gametype\\4\\gamename\\osp\\gameversion\\OSP v1.03a"
+        "\\Players_Red\\1 3 \\Players_Blue\\2 \\Score_Red\\8\\Score_Blue\\5",
+        {"10 40 \"^1Anarki\"", "7 30 \"^4Razor\"", "3 20 \"^1Major ^7Payne\"", "0 90 \"Watcher\""});
+}
+
+std::string plainReply() {
+    return q3Reply("\\sv_hostname\\Plain\\sv_maxclients\\8\\g_gametype\\0\\gamename\\baseq3",
+                   {"3 40 \"^1Three\"", "25 30 \"Twentyfive\"", "12 20 \"Twelve\""});
+}
+
+// An embedded Quake 3 panel that has shown its first reply.
+class Quake3Panel {
+public:
+    Quake3Panel(PluginHost& host, const std::string& reply)
+        : server(answer(reply)),
+          embed(host, QUAKE3_TYPE, Attributes{{"server", "127.0.0.1:" + server.portText()}}, 500, 200) {
+        InvalidateRect(embed.window(), NULL, TRUE);
+        replied = fstest::pumpUntil([&] { return record()->statusText[0] == '\0' && playerRows().size() > 0; });
+        fstest::pumpFor(150);  // the lists paint
+    }
+    PluginInstance* record() { return embed.record(); }
+    std::vector<std::vector<std::string> > playerRows() { return fstest::listRows(record()->playersList); }
+    std::vector<std::string> column(int index) {
+        std::vector<std::string> cells;
+        for (const std::vector<std::string>& row : playerRows()) cells.push_back(row.size() > (size_t)index ? row[index] : "");
+        return cells;
+    }
+    UINT ospItemState() { return GetMenuState(record()->popupMenu, 3, MF_BYPOSITION); }
+
+    FakeUdpServer server;
+    Embed embed;
+    bool replied;
+};
+
+TEST(Quake3Panel, OspTeamGameShowsGroupsInOrder) {
+    PluginHost host;
+    Quake3Panel panel(host, ospTeamReply());
+    ASSERT_TRUE(panel.replied) << panel.record()->statusText;
+    EXPECT_EQ((std::vector<std::string>{"\\22008D ^1<<Team RED>>", "\\20010R \"^1Anarki\"",
+                                        "\\20003R \"^1Major ^7Payne\"", "\\17005D ^4<<Team BLUE>>",
+                                        "\\15007B \"^4Razor\"", "\\07000D ^6<<Spectators>>", "\\05000S \"Watcher\""}),
+              panel.column(2));
+    EXPECT_EQ((std::vector<std::string>{"8", "10", "3", "5", "7", "", "0"}), panel.column(1));
+    EXPECT_EQ(2, panel.record()->playersSortColumn) << "the display sorts by its prefixes";
+    EXPECT_STREQ("4", panel.record()->playerCountText);
+
+    // The OSP item stays in the menu, enabled and checked.
+    ASSERT_NE(nullptr, panel.record()->popupMenu);
+    EXPECT_EQ(4, GetMenuItemCount(panel.record()->popupMenu));
+    EXPECT_EQ((UINT)IDM_OSPMODE, GetMenuItemID(panel.record()->popupMenu, 3));
+    EXPECT_EQ(0u, panel.ospItemState() & (MF_GRAYED | MF_DISABLED));
+    EXPECT_NE(0u, panel.ospItemState() & MF_CHECKED);
+
+    // Names, headers and dots in their colours inside the players list; no quotes, so no
+    // black text.
+    RECT list;
+    GetWindowRect(panel.record()->playersList, &list);
+    MapWindowPoints(HWND_DESKTOP, panel.embed.window(), (POINT*)&list, 2);
+    fstest::Capture capture(panel.embed.window());
+    for (COLORREF colour : {RED, BLUE, PURPLE, GREY}) {
+        EXPECT_TRUE(capture.contains(colour, list.left, list.top, list.right, list.bottom)) << std::hex << colour;
+    }
+    capture.saveBmp("quake3_osp_panel.bmp");
+}
+
+TEST(Quake3Panel, PlainServerSortsByScoreAndDropsTheOspItem) {
+    PluginHost host;
+    Quake3Panel panel(host, plainReply());
+    ASSERT_TRUE(panel.replied) << panel.record()->statusText;
+    EXPECT_EQ((std::vector<std::string>{"25", "12", "3"}), panel.column(1));
+    EXPECT_EQ((std::vector<std::string>{"\"Twentyfive\"", "\"Twelve\"", "\"^1Three\""}), panel.column(2));
+    EXPECT_EQ(1, panel.record()->playersSortColumn);
+    ASSERT_NE(nullptr, panel.record()->popupMenu);
+    EXPECT_EQ(3, GetMenuItemCount(panel.record()->popupMenu)) << "the OSP item is gone after the reply";
+    EXPECT_EQ((UINT)-1, GetMenuItemID(panel.record()->popupMenu, 3));
+
+    RECT list;
+    GetWindowRect(panel.record()->playersList, &list);
+    MapWindowPoints(HWND_DESKTOP, panel.embed.window(), (POINT*)&list, 2);
+    fstest::Capture capture(panel.embed.window());
+    EXPECT_TRUE(capture.contains(RED, list.left, list.top, list.right, list.bottom)) << "^1Three in red";
+    capture.saveBmp("quake3_plain_panel.bmp");
+}
+
+TEST(Quake3Panel, DisplayTurnedOffShowsQuotedNamesAndKeepsTheColumn) {
+    PluginHost host;
+    Quake3Panel panel(host, ospTeamReply());
+    ASSERT_TRUE(panel.replied) << panel.record()->statusText;
+    // Choosing the item toggles its check mark and refreshes.
+    SendMessageA(panel.embed.window(), WM_COMMAND, IDM_OSPMODE, 0);
+    ASSERT_TRUE(fstest::pumpUntil([&] {
+        return panel.record()->statusText[0] == '\0' && panel.playerRows().size() == 4;
+    })) << panel.record()->statusText;
+    EXPECT_EQ(0u, panel.ospItemState() & MF_CHECKED);
+    EXPECT_EQ(0u, panel.ospItemState() & (MF_GRAYED | MF_DISABLED));
+    EXPECT_EQ(2, panel.record()->playersSortColumn) << "a column the display switched to stays";
+    std::vector<std::string> names = panel.column(2);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"\"Watcher\"", "\"^1Anarki\"", "\"^1Major ^7Payne\"", "\"^4Razor\""}), names);
+}
+
+}  // namespace
