@@ -48,16 +48,17 @@ const char* ByteCursor::readString() {
     return start;
 }
 
-static uint32_t readUint32(ByteCursor& cursor) {
-    uint32_t value = 0;
-    for (int shift = 0; shift < 32; shift += 8) value |= (uint32_t)cursor.readByte() << shift;
-    return value;
+uint32_t ByteCursor::readUint32() {
+    if (!fits(4)) return 0;
+    const unsigned char* p = (const unsigned char*)bytes_ + offset_;
+    offset_ += 4;
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-int32_t ByteCursor::readInt32() { return (int32_t)readUint32(*this); }
+int32_t ByteCursor::readInt32() { return (int32_t)readUint32(); }
 
 float ByteCursor::readFloat() {
-    uint32_t bits = readUint32(*this);
+    uint32_t bits = readUint32();
     float value;
     memcpy(&value, &bits, sizeof value);
     return value;

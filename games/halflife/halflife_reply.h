@@ -29,6 +29,7 @@ public:
 
 private:
     int fits(size_t count);
+    uint32_t readUint32();
     const char* bytes_;
     size_t length_;
     size_t offset_;
