@@ -14,8 +14,9 @@
 #include "core/text.h"
 #include "games/split_field.h"
 
-const char UT_RULES_INFO_REQUEST[15] = {'\\', 'r', 'u', 'l', 'e', 's', '\\', '\\', 'i', 'n', 'f', 'o', '\\', '\n', '\0'};
-const char UT_PLAYERS_REQUEST[11] = {'\\', 'p', 'l', 'a', 'y', 'e', 'r', 's', '\\', '\n', '\0'};
+// The string literals carry the terminating zero, which goes out with each request.
+const char UT_RULES_INFO_REQUEST[15] = "\\rules\\\\info\\\n";
+const char UT_PLAYERS_REQUEST[11] = "\\players\\\n";
 
 enum { UT_HOSTNAME_CHARS = 64, UT_MAXPLAYERS_CHARS = 7, UT_NUMPLAYERS_CHARS = 5 };
 

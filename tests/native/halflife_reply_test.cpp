@@ -53,7 +53,8 @@ TEST(HalfLifeReply, RequestsAreTheThreeQueriesWithTheirTerminators) {
     EXPECT_EQ(std::string("\xff\xff\xff\xffinfo\n", 9) + '\0', std::string(HL_INFO_REQUEST, sizeof HL_INFO_REQUEST));
     EXPECT_EQ(std::string("\xff\xff\xff\xffplayers\n", 12) + '\0',
               std::string(HL_PLAYERS_REQUEST, sizeof HL_PLAYERS_REQUEST));
-    EXPECT_EQ(std::string("\xff\xff\xff\xffrules\n", 10) + '\0', std::string(HL_RULES_REQUEST, sizeof HL_RULES_REQUEST));
+    EXPECT_EQ(std::string("\xff\xff\xff\xffrules\n", 10) + '\0',
+              std::string(HL_RULES_REQUEST, sizeof HL_RULES_REQUEST));
 }
 
 TEST(HalfLifeReply, InfoReplyGivesNameMaximumAndThreeRowsInOrder) {
@@ -265,7 +266,9 @@ TEST(HalfLifeReply, TruncatedPlayersReplyAtEveryLength) {
     EXPECT_EQ(2u, cut.players.size());
 }
 
-TEST(HalfLifeReply, TruncatedRulesReplyAtEveryLength) { expectPrefixesShowPartsOfTheWhole(readCapture("halflife/rules.bin")); }
+TEST(HalfLifeReply, TruncatedRulesReplyAtEveryLength) {
+    expectPrefixesShowPartsOfTheWhole(readCapture("halflife/rules.bin"));
+}
 
 TEST(HalfLifeReply, ByteCursorLatchesFailure) {
     const char bytes[] = {'a', '\0', 0x01, 0x02, 0x03};
