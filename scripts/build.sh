@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the native test programs, the 64-bit DLL with its Wine tests and the 32-bit DLL,
+# and leaves both DLLs in dist/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+configure() {  # build dir, extra cmake arguments
+    local dir=$1
+    shift
+    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" "$@" >/dev/null
+}
+
+echo "== native build (pure code, sanitizers)"
+configure build/native -DCMAKE_BUILD_TYPE=Debug
+cmake --build build/native -j "$jobs"
+
+echo "== 64-bit Windows build"
+configure build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
+cmake --build build/x64 -j "$jobs"
+
+echo "== 32-bit Windows build"
+configure build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --build build/x86 -j "$jobs" --target fragscope
+
+mkdir -p dist/x86 dist/x64
+cp build/x86/NPSrvwatch.dll dist/x86/
+cp build/x64/NPSrvwatch.dll dist/x64/
+echo "== dist/x86/NPSrvwatch.dll $(stat -c %s dist/x86/NPSrvwatch.dll) bytes, dist/x64/NPSrvwatch.dll $(stat -c %s dist/x64/NPSrvwatch.dll) bytes"

@@ -1,0 +1,221 @@
+// The Kingpin module against fake servers on 127.0.0.1: the query on the wire, the reply
+// taken into the instance, the ping, and the senders that never reach the parser.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "resources/resource.h"
+#include "tests/wine/support/plugin_host.h"
+
+using fstest::Attributes;
+using fstest::Embed;
+using fstest::FakeUdpServer;
+using fstest::PluginHost;
+
+namespace {
+
+const std::string STATUS_REQUEST("\xff\xff\xff\xffstatus\n\0", 12);
+const char INFO[] = "\\hostname\\Bar Room\\maxclients\\16\\mapname\\kpdm1";
+
+// Keeps the socket of the last read notification in the window's user data.
+LRESULT CALLBACK notificationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SERVERREPLY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)wParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND createNotificationWindow() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA windowClass;
+        memset(&windowClass, 0, sizeof windowClass);
+        windowClass.lpfnWndProc = notificationProc;
+        windowClass.lpszClassName = "FragscopeTestNotifications";
+        RegisterClassA(&windowClass);
+        registered = true;
+    }
+    return CreateWindowExA(0, "FragscopeTestNotifications", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+}
+
+// A Kingpin instance whose socket notifications go to a plain window of the test, so
+// the module is driven without the plug-in's window procedure.
+class KingpinQuery {
+public:
+    KingpinQuery(PluginHost& host, const std::string& server)
+        : embed(host, "application/x-fragscope-plugin", Attributes{{"server", server}}, 200, 100, false) {
+        notifications = createNotificationWindow();
+        record()->hwnd = notifications;
+    }
+    ~KingpinQuery() {
+        record()->hwnd = NULL;
+        embed.destroy();
+        DestroyWindow(notifications);
+    }
+    PluginInstance* record() { return embed.record(); }
+    int send() { return record()->sendQuery(record()); }
+
+    // Waits for a read notification of the instance's current socket.
+    bool waitForReply(int timeoutMs = 2000) {
+        SetWindowLongPtrA(notifications, GWLP_USERDATA, (LONG_PTR)INVALID_SOCKET);
+        return fstest::pumpUntil(
+            [&] { return (SOCKET)GetWindowLongPtrA(notifications, GWLP_USERDATA) == record()->sock; }, timeoutMs);
+    }
+    int handle() { return record()->handleReply(record()); }
+
+    Embed embed;
+    HWND notifications;
+};
+
+FakeUdpServer::Responder answer(const std::string& reply) {
+    return [reply](const std::string&) { return std::vector<std::string>{reply}; };
+}
+
+FakeUdpServer::Responder silent() {
+    return [](const std::string&) { return std::vector<std::string>(); };
+}
+
+TEST(KingpinQuery, SendsTheStatusRequestAndTakesTheReply) {
+    PluginHost host;
+    FakeUdpServer server(answer(fstest::kingpinReply(INFO, {"12 75 \"Dragon\"", "3 120 \"the kid\""})));
+    KingpinQuery query(host, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send()) << query.record()->statusText;
+    ASSERT_TRUE(query.waitForReply());
+    ASSERT_EQ(1, query.handle()) << query.record()->statusText;
+
+    ASSERT_EQ(1, server.requestCount());
+    EXPECT_EQ(STATUS_REQUEST, server.requests()[0]);
+    PluginInstance* record = query.record();
+    EXPECT_STREQ("", record->statusText);
+    EXPECT_STREQ("Bar Room", record->hostName);
+    EXPECT_STREQ("16", record->maxPlayersText);
+    EXPECT_STREQ("2", record->playerCountText);
+    EXPECT_NE('\0', record->pingText[0]);
+    EXPECT_EQ(INVALID_SOCKET, record->sock) << "the module closes its socket after a good reply";
+    EXPECT_EQ(nullptr, record->replyBuffer);
+    EXPECT_EQ(nullptr, record->lineCursor);
+    EXPECT_EQ(nullptr, record->ruleCursor);
+}
+
+// The ping is the time from the send to the reply: a server that waits 50 ms before it
+// answers gives 50. Scheduling on a loaded machine only ever adds time, so the best of
+// three queries is taken.
+TEST(KingpinQuery, PingOfADelayedReply) {
+    PluginHost host;
+    FakeUdpServer server(answer(fstest::kingpinReply(INFO, {})), 50);
+    KingpinQuery query(host, "127.0.0.1:" + server.portText());
+    int best = 1 << 30;
+    for (int attempt = 0; attempt < 3 && !(best >= 49 && best <= 51); attempt++) {
+        ASSERT_EQ(1, query.send());
+        ASSERT_TRUE(query.waitForReply());
+        ASSERT_EQ(1, query.handle());
+        best = std::min(best, atoi(query.record()->pingText));
+    }
+    EXPECT_GE(best, 49);
+    EXPECT_LE(best, 51);
+}
+
+TEST(KingpinQuery, RepliesThatAreNoStatusReplyChangeNothing) {
+    const std::string header("\xff\xff\xff\xff");
+    const std::string cases[] = {
+        "",                                           // a zero-length datagram
+        header + "prinx\n\\hostname\\Evil\n",         // no "print"
+        header + "print",                             // no line feed
+        header + "print\n\\hostname\\Evil",           // no second line feed
+        header + "print\n",                           // nothing after the first line
+    };
+    PluginHost host;
+    for (const std::string& reply : cases) {
+        FakeUdpServer server(answer(reply));
+        KingpinQuery query(host, "127.0.0.1:" + server.portText());
+        strcpy(query.record()->hostName, "Before");
+        ASSERT_EQ(1, query.send());
+        ASSERT_TRUE(query.waitForReply()) << reply;
+        EXPECT_EQ(0, query.handle()) << reply;
+        EXPECT_STREQ("Invalid packet", query.record()->statusText) << reply;
+        EXPECT_STREQ("Before", query.record()->hostName) << reply;
+        EXPECT_STREQ("0", query.record()->playerCountText) << reply;
+        EXPECT_EQ(nullptr, query.record()->replyBuffer);
+    }
+}
+
+TEST(KingpinQuery, AReplyOfTheFullBufferIsReadToItsLastByte) {
+    PluginHost host;
+    std::string reply = fstest::kingpinReply(INFO, {});
+    std::string name(1800 - reply.size() - 6, 'n');
+    reply += "1 2 \"" + name;  // the last line ends at byte 1800, without a line feed
+    ASSERT_EQ(1799u, reply.size());
+    reply += "\"";
+    FakeUdpServer server(answer(reply));
+    KingpinQuery query(host, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(query.waitForReply());
+    ASSERT_EQ(1, query.handle()) << query.record()->statusText;
+    EXPECT_STREQ("1", query.record()->playerCountText);
+
+    FakeUdpServer tooLong(answer(reply + "x"));
+    KingpinQuery second(host, "127.0.0.1:" + tooLong.portText());
+    ASSERT_EQ(1, second.send());
+    ASSERT_TRUE(second.waitForReply());
+    EXPECT_EQ(0, second.handle());
+    EXPECT_EQ(0, strncmp("Receive error (", second.record()->statusText, 15)) << second.record()->statusText;
+}
+
+uint16_t localPort(SOCKET sock) {
+    sockaddr_in local;
+    int length = sizeof local;
+    if (getsockname(sock, (sockaddr*)&local, &length) != 0) return 0;
+    return ntohs(local.sin_port);
+}
+
+// The local port of a closed socket can be bound again; that of an open one cannot.
+bool portIsFree(uint16_t port) {
+    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in address;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    bool bound = bind(probe, (sockaddr*)&address, sizeof address) == 0;
+    closesocket(probe);
+    return bound;
+}
+
+TEST(KingpinQuery, ADatagramFromAnotherSenderNeverReachesTheParser) {
+    PluginHost host;
+    FakeUdpServer server(silent());
+    KingpinQuery query(host, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 1; }));
+
+    fstest::sendFromForeignSocket(localPort(query.record()->sock), fstest::kingpinReply("\\hostname\\Forged", {}));
+    EXPECT_FALSE(query.waitForReply(400)) << "a foreign datagram was delivered";
+
+    server.sendToLastSender(fstest::kingpinReply("\\hostname\\Genuine", {}));
+    ASSERT_TRUE(query.waitForReply());
+    ASSERT_EQ(1, query.handle());
+    EXPECT_STREQ("Genuine", query.record()->hostName);
+}
+
+TEST(KingpinQuery, ANewQueryClosesTheOutstandingSocket) {
+    PluginHost host;
+    FakeUdpServer server(silent());
+    KingpinQuery query(host, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send());
+    uint16_t firstPort = localPort(query.record()->sock);
+    ASSERT_NE(0, firstPort);
+    EXPECT_FALSE(portIsFree(firstPort));
+    ASSERT_EQ(1, query.send());
+    EXPECT_NE(firstPort, localPort(query.record()->sock));
+    EXPECT_TRUE(portIsFree(firstPort)) << "the first query's socket is still open";
+}
+
+TEST(KingpinQuery, ServerTextsThatNameNoServer) {
+    PluginHost host;
+    KingpinQuery query(host, "no-such-host.invalid:31510");
+    EXPECT_EQ(0, query.send());
+    EXPECT_STREQ("Invalid server name", query.record()->statusText);
+}
+
+}  // namespace
