@@ -1,14 +1,309 @@
-// Not yet written: buttons, lists and the popup menu.
-#include "ui/ui.h"
+// The child controls of the plug-in window and its popup menu: the three bitmap
+// buttons, the two report-view lists (columns, fitting, sorting, custom draw) and the
+// menu-state operations by position.
+#include <string.h>
 
-void UI_createButtons(PluginInstance*) {}
-void UI_loadPopupMenu(PluginInstance*) {}
-void UI_createLists(PluginInstance*) {}
-void UI_fitColumns(PluginInstance*) {}
-int CALLBACK UI_compareRules(LPARAM, LPARAM, LPARAM) { return 0; }
-int CALLBACK UI_comparePlayers(LPARAM, LPARAM, LPARAM) { return 0; }
-int UI_findRowByKey(HWND, LPARAM) { return -1; }
-int UI_isMenuItemChecked(HMENU, int) { return 0; }
-int UI_isMenuItemGrayed(HMENU, int) { return 0; }
-void UI_setMenuItemChecked(HMENU, int, int) {}
-void UI_setMenuItemGrayed(HMENU, int, int) {}
+#include "core/text.h"
+#include "resources/resource.h"
+#include "ui/ui.h"
+#include "ui/window_parts.h"
+
+enum {
+    BUTTON_X = 3,
+    BUTTON_WIDTH = 55,
+    BUTTON_HEIGHT = 20,
+    LIST_TOP = 19,
+    PLAYERS_LIST_X = 59,
+    LIST_GAP = 3,
+    LIST_BOTTOM_MARGIN = 2,
+    SORT_TEXT_SIZE = 127,   // a cell compares on at most 126 characters
+    MODULE_CELL_SIZE = 128, // the module may rewrite a cell in a buffer of this size
+    DRAW_TEXT_SIZE = 128,
+    PLAYER_NAME_COLUMN = 2,
+};
+
+// ---- buttons
+
+static HWND createButton(HWND parent, int id, int y) {
+    return CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER,
+                           BUTTON_X, y, BUTTON_WIDTH, BUTTON_HEIGHT, parent, (HMENU)(INT_PTR)id, moduleInstance,
+                           NULL);
+}
+
+// The button owns the bitmap from here on; instance destruction deletes it.
+static void setButtonBitmap(HWND button, int resource) {
+    if (button == NULL) return;
+    HBITMAP bitmap = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(resource));
+    if (bitmap == NULL) return;
+    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap);
+}
+
+void UI_createButtons(PluginInstance* instance) {
+    RECT client;
+    if (!GetClientRect(instance->hwnd, &client)) {
+        MessageBoxA(instance->hwnd, "Error UI_createButtons", "Error", MB_ICONERROR);
+        return;
+    }
+    instance->refreshButton = createButton(instance->hwnd, IDC_REFRESH, 18);
+    instance->aboutButton = createButton(instance->hwnd, IDC_ABOUT, 39);
+    instance->joinButton = createButton(instance->hwnd, IDC_JOIN, 60);
+    setButtonBitmap(instance->refreshButton, IDB_UPDATE);
+    setButtonBitmap(instance->joinButton, IDB_JOIN);
+    setButtonBitmap(instance->aboutButton, IDB_ABOUT);
+    if (instance->joinButton != NULL) EnableWindow(instance->joinButton, FALSE);
+}
+
+// ---- popup menu
+
+void UI_loadPopupMenu(PluginInstance* instance) {
+    HMENU menu = LoadMenuA(moduleInstance, MAKEINTRESOURCEA(IDM_POPUP));
+    if (menu == NULL) return;
+    HMENU popup = GetSubMenu(menu, 0);
+    if (popup == NULL) {
+        DestroyMenu(menu);
+        return;
+    }
+    instance->menu = menu;
+    instance->popupMenu = popup;
+}
+
+static UINT readMenuState(HMENU menu, int position, int* found) {
+    *found = 0;
+    if (menu == NULL) return 0;
+    MENUITEMINFOA info;
+    memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    if (!GetMenuItemInfoA(menu, (UINT)position, TRUE, &info)) return 0;
+    *found = 1;
+    return info.fState;
+}
+
+static void writeMenuStateBits(HMENU menu, int position, UINT bits, int on) {
+    int found;
+    UINT state = readMenuState(menu, position, &found);
+    if (!found) return;
+    MENUITEMINFOA info;
+    memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    info.fState = on ? (state | bits) : (state & ~bits);
+    SetMenuItemInfoA(menu, (UINT)position, TRUE, &info);
+}
+
+int UI_isMenuItemChecked(HMENU menu, int position) {
+    int found;
+    return (int)(readMenuState(menu, position, &found) & MFS_CHECKED);
+}
+
+int UI_isMenuItemGrayed(HMENU menu, int position) {
+    int found;
+    return (int)(readMenuState(menu, position, &found) & MFS_GRAYED);
+}
+
+void UI_setMenuItemChecked(HMENU menu, int position, int on) { writeMenuStateBits(menu, position, MFS_CHECKED, on); }
+
+void UI_setMenuItemGrayed(HMENU menu, int position, int on) { writeMenuStateBits(menu, position, MFS_GRAYED, on); }
+
+// ---- lists
+
+static int stringWidth(HWND list, const char* text) {
+    return (int)SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)text);
+}
+
+static void insertColumn(HWND list, int column, const char* title, int letterWidth) {
+    LVCOLUMNA info;
+    memset(&info, 0, sizeof info);
+    info.mask = LVCF_TEXT | LVCF_WIDTH;
+    info.pszText = (LPSTR)(title != NULL ? title : "");
+    info.cx = stringWidth(list, info.pszText) + 2 * letterWidth;
+    SendMessageA(list, LVM_INSERTCOLUMNA, (WPARAM)column, (LPARAM)&info);
+}
+
+static int atLeastZero(int value) { return value > 0 ? value : 0; }
+
+static HWND createList(HWND parent, int id, int x, int width, int height) {
+    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, x, LIST_TOP,
+                           atLeastZero(width), atLeastZero(height), parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
+}
+
+void UI_createLists(PluginInstance* instance) {
+    RECT client;
+    if (!GetClientRect(instance->hwnd, &client)) {
+        MessageBoxA(NULL, "Error UI_createLists", "Error", MB_ICONERROR);
+        return;
+    }
+    int right = client.right;
+    int playersWidth = (right * 4) / 10;
+    int height = client.bottom - LIST_TOP - LIST_BOTTOM_MARGIN;
+    int rulesX = PLAYERS_LIST_X + playersWidth + LIST_GAP;
+
+    if (instance->rulesList == NULL) {
+        HWND list = createList(instance->hwnd, IDC_RULESLIST, rulesX, right - rulesX - LIST_GAP, height);
+        instance->rulesList = list;
+        if (list != NULL) {
+            int letter = stringWidth(list, "A");
+            insertColumn(list, 0, "Name", letter);
+            insertColumn(list, 1, "Value", letter);
+        }
+    }
+    if (instance->playersList == NULL) {
+        HWND list = createList(instance->hwnd, IDC_PLAYERSLIST, PLAYERS_LIST_X, playersWidth, height);
+        instance->playersList = list;
+        if (list != NULL) {
+            int letter = stringWidth(list, "A");
+            ColumnTitles titles;
+            memset(&titles, 0, sizeof titles);
+            instance->getColumnTitles(&titles);
+            for (int column = 0; column < 3; column++) insertColumn(list, column, titles.titles[column], letter);
+        }
+    }
+}
+
+void UI_destroyList(HWND* list) {
+    if (*list != NULL) DestroyWindow(*list);
+    *list = NULL;
+}
+
+static int columnWidth(HWND list, int column) {
+    return (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, (WPARAM)column, 0);
+}
+
+static void setColumnWidth(HWND list, int column, int width) {
+    // A window too narrow for the first columns leaves the last one at zero width.
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, (WPARAM)column, MAKELPARAM(atLeastZero(width), 0));
+}
+
+// The room the last column gets: the list's width less the other columns and, when the
+// rows need more than one page, less the upright scroll bar.
+static int remainingWidth(HWND list, int usedWidth) {
+    int items = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    int perPage = (int)SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0);
+    if (items > perPage) usedWidth += GetSystemMetrics(SM_CXVSCROLL);
+    RECT bounds;
+    if (!GetWindowRect(list, &bounds)) return 0;
+    return (bounds.right - bounds.left) - usedWidth;
+}
+
+void UI_fitColumns(PluginInstance* instance) {
+    HWND players = instance->playersList;
+    if (players != NULL) {
+        int used = columnWidth(players, 0) + columnWidth(players, 1);
+        setColumnWidth(players, PLAYER_NAME_COLUMN, remainingWidth(players, used));
+    }
+    HWND rules = instance->rulesList;
+    if (rules != NULL) {
+        SendMessageA(rules, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+        setColumnWidth(rules, 1, remainingWidth(rules, columnWidth(rules, 0)));
+    }
+}
+
+// ---- sorting
+
+int UI_findRowByKey(HWND list, LPARAM key) {
+    LVFINDINFOA find;
+    memset(&find, 0, sizeof find);
+    find.flags = LVFI_PARAM;
+    find.lParam = key;
+    return (int)SendMessageA(list, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find);
+}
+
+// Reads one cell into text (size bytes); a row that is not there reads as "".
+static void readCell(HWND list, int row, int column, char* text, int size) {
+    text[0] = '\0';
+    if (list == NULL || row < 0) return;
+    LVITEMA item;
+    memset(&item, 0, sizeof item);
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = size;
+    SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
+    text[size - 1] = '\0';
+}
+
+static void readSortCell(HWND list, LPARAM key, int column, char* text) {
+    readCell(list, list != NULL ? UI_findRowByKey(list, key) : -1, column, text, SORT_TEXT_SIZE);
+}
+
+int CALLBACK UI_compareRules(LPARAM key1, LPARAM key2, LPARAM parameter) {
+    PluginInstance* instance = (PluginInstance*)parameter;
+    char text1[SORT_TEXT_SIZE];
+    char text2[SORT_TEXT_SIZE];
+    readSortCell(instance->rulesList, key1, instance->rulesSortColumn, text1);
+    readSortCell(instance->rulesList, key2, instance->rulesSortColumn, text2);
+    return instance->rulesSortOrder * compareNoCase(text1, text2);
+}
+
+int CALLBACK UI_comparePlayers(LPARAM key1, LPARAM key2, LPARAM parameter) {
+    PluginInstance* instance = (PluginInstance*)parameter;
+    // The module may rewrite the texts in place: it gets the full buffers it is promised.
+    char text1[MODULE_CELL_SIZE];
+    char text2[MODULE_CELL_SIZE];
+    readSortCell(instance->playersList, key1, instance->playersSortColumn, text1);
+    readSortCell(instance->playersList, key2, instance->playersSortColumn, text2);
+    return instance->compareCells(text1, text2, instance->playersSortColumn, instance->playersSortOrder);
+}
+
+static void sortList(HWND list, PFNLVCOMPARE compare, PluginInstance* instance) {
+    if (list != NULL) SendMessageA(list, LVM_SORTITEMS, (WPARAM)instance, (LPARAM)compare);
+}
+
+void UI_sortLists(PluginInstance* instance) {
+    sortList(instance->playersList, UI_comparePlayers, instance);
+    sortList(instance->rulesList, UI_compareRules, instance);
+}
+
+// Every click reverses the order, also on a new column.
+static void onColumnClick(PluginInstance* instance, const NMLISTVIEW* click) {
+    if (click->hdr.hwndFrom == instance->rulesList) {
+        instance->rulesSortColumn = (int8_t)click->iSubItem;
+        instance->rulesSortOrder = (int8_t)-instance->rulesSortOrder;
+        sortList(instance->rulesList, UI_compareRules, instance);
+    } else if (click->hdr.hwndFrom == instance->playersList) {
+        instance->playersSortColumn = (int8_t)click->iSubItem;
+        instance->playersSortOrder = (int8_t)-instance->playersSortOrder;
+        sortList(instance->playersList, UI_comparePlayers, instance);
+    }
+}
+
+// ---- custom draw of the Player column
+
+static LRESULT drawPlayerNameCell(PluginInstance* instance, const NMLVCUSTOMDRAW* draw) {
+    int item = (int)draw->nmcd.dwItemSpec;
+    RECT bounds;
+    memset(&bounds, 0, sizeof bounds);
+    bounds.left = LVIR_BOUNDS;
+    SendMessageA(instance->playersList, LVM_GETITEMRECT, (WPARAM)item, (LPARAM)&bounds);
+    char text[DRAW_TEXT_SIZE];
+    readCell(instance->playersList, item, PLAYER_NAME_COLUMN, text, DRAW_TEXT_SIZE);
+    int left = draw->nmcd.rc.left + bounds.left;
+    int right = draw->nmcd.rc.right + bounds.left;
+    if (instance->drawPlayerCell(instance, draw->nmcd.hdc, left, bounds.top, right, bounds.bottom, text))
+        return CDRF_SKIPDEFAULT;
+    return CDRF_DODEFAULT;
+}
+
+static LRESULT onPlayersCustomDraw(PluginInstance* instance, const NMLVCUSTOMDRAW* draw) {
+    switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+        if (draw->iSubItem != PLAYER_NAME_COLUMN) return CDRF_DODEFAULT;
+        return drawPlayerNameCell(instance, draw);
+    default:
+        return 0;
+    }
+}
+
+LRESULT UI_handleNotify(PluginInstance* instance, const NMHDR* header) {
+    if (header == NULL || header->hwndFrom == NULL) return 0;
+    if (header->code == LVN_COLUMNCLICK) {
+        onColumnClick(instance, (const NMLISTVIEW*)header);
+        return 0;
+    }
+    if (header->code == (UINT)NM_CUSTOMDRAW && header->hwndFrom == instance->playersList)
+        return onPlayersCustomDraw(instance, (const NMLVCUSTOMDRAW*)header);
+    return 0;
+}

@@ -1,8 +1,211 @@
-// Not yet written: the window procedure and the query cycle.
+// The plug-in window's procedure and the query cycle: first paint, refresh, reply,
+// reply timeout, auto refresh, the menu switches and the context menu.
+#include "core/settings.h"
+#include "core/text.h"
+#include "games/query.h"
+#include "resources/resource.h"
 #include "ui/ui.h"
+#include "ui/window_parts.h"
+
+enum {
+    POPUP_AUTOREFRESH = 1,
+    POPUP_QUITBROWSER = 2,
+    POPUP_OSPMODE = 3,
+};
+
+static void repaintAtOnce(HWND hwnd) {
+    InvalidateRect(hwnd, NULL, TRUE);
+    UpdateWindow(hwnd);
+}
+
+static void enableControl(HWND control, BOOL enabled) {
+    if (control != NULL) EnableWindow(control, enabled);
+}
+
+static void sendCommandToSelf(PluginInstance* instance, int id) {
+    if (instance->hwnd != NULL) SendMessageA(instance->hwnd, WM_COMMAND, (WPARAM)id, 0);
+}
+
+static void toggleMenuCheck(HMENU menu, int position) {
+    UI_setMenuItemChecked(menu, position, !UI_isMenuItemChecked(menu, position));
+}
+
+// ---- query cycle
+
+static void onRefresh(PluginInstance* instance) {
+    UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 1);
+    copyText(instance->statusText, sizeof instance->statusText, "Waiting for response");
+    instance->pingText[0] = '\0';
+    UI_destroyList(&instance->rulesList);
+    UI_destroyList(&instance->playersList);
+    enableControl(instance->refreshButton, FALSE);
+    enableControl(instance->joinButton, FALSE);
+    // A failed send starts no new wait; a reply timer still running fires as before.
+    if (instance->sendQuery(instance)) {
+        KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
+        SetTimer(instance->hwnd, TIMER_REPLY_TIMEOUT, REPLY_TIMEOUT_MS, NULL);
+    }
+    repaintAtOnce(instance->hwnd);
+}
+
+// A notification posted for a socket that has since been closed, or for one whose
+// handle value a newer query's socket now reuses but that holds no datagram, belongs to
+// no query that is waiting: reading it would only turn the state into a receive error.
+static int isCurrentNotification(const PluginInstance* instance, WPARAM notifiedSocket) {
+    if (instance->sock == INVALID_SOCKET || (SOCKET)notifiedSocket != instance->sock) return 0;
+    char probe;
+    if (recv(instance->sock, &probe, 1, MSG_PEEK) != SOCKET_ERROR) return 1;
+    return WSAGetLastError() != WSAEWOULDBLOCK;
+}
+
+static void showGoodReply(PluginInstance* instance) {
+    enableControl(instance->joinButton, TRUE);
+    UI_fitColumns(instance);
+    UI_sortLists(instance);
+    // A module that offers the OSP display has un-grayed the item by now.
+    if (UI_isMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE))
+        DeleteMenu(instance->popupMenu, POPUP_OSPMODE, MF_BYPOSITION);
+}
+
+static void dropFailedReply(PluginInstance* instance) {
+    closeQuerySocket(instance);
+    UI_destroyList(&instance->rulesList);
+    UI_destroyList(&instance->playersList);
+}
+
+// A visible list view redraws itself on every row it gets; the rows of one reply are
+// drawn once, when the reply has been taken in, fitted and sorted.
+static void holdListDrawing(PluginInstance* instance, BOOL hold) {
+    HWND lists[] = {instance->playersList, instance->rulesList};
+    for (HWND list : lists) {
+        if (list == NULL) continue;
+        SendMessageA(list, WM_SETREDRAW, !hold, 0);
+        if (!hold) InvalidateRect(list, NULL, TRUE);
+    }
+}
+
+static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
+    if (!isCurrentNotification(instance, notifiedSocket)) return;
+    KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
+    enableControl(instance->refreshButton, TRUE);
+    UI_createLists(instance);
+    holdListDrawing(instance, TRUE);
+    if (instance->handleReply(instance)) {
+        showGoodReply(instance);
+        holdListDrawing(instance, FALSE);
+    } else {
+        dropFailedReply(instance);
+    }
+    repaintAtOnce(instance->hwnd);
+}
+
+static void onReplyTimeout(PluginInstance* instance) {
+    closeQuerySocket(instance);
+    enableControl(instance->refreshButton, TRUE);
+    copyText(instance->statusText, sizeof instance->statusText, "Timed out");
+    KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
+    repaintAtOnce(instance->hwnd);
+}
+
+static void onTimer(PluginInstance* instance, WPARAM timer) {
+    if (timer == TIMER_REPLY_TIMEOUT)
+        onReplyTimeout(instance);
+    else if (timer == TIMER_AUTOREFRESH)
+        sendCommandToSelf(instance, IDC_REFRESH);
+}
+
+// ---- menu commands
+
+// The settings' seconds in milliseconds; a period too long for the timer stays the
+// longest one instead of wrapping round to a short one.
+static UINT autoRefreshPeriod() {
+    uint64_t ms = (uint64_t)pluginSettings.autoRefreshSeconds * 1000u;
+    return ms > USER_TIMER_MAXIMUM ? (UINT)USER_TIMER_MAXIMUM : (UINT)ms;
+}
+
+static void onAutoRefreshToggle(PluginInstance* instance) {
+    if (UI_isMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH)) {
+        KillTimer(instance->hwnd, TIMER_AUTOREFRESH);
+        UI_setMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH, 0);
+    } else {
+        SetTimer(instance->hwnd, TIMER_AUTOREFRESH, autoRefreshPeriod(), NULL);
+        UI_setMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH, 1);
+    }
+}
+
+// Toggling twice keeps the switch as it was and restarts a running timer with the period
+// the dialog may have changed.
+static void onOptions(PluginInstance* instance) {
+    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(IDD_OPTIONS), instance->hwnd, OptionsDlgProc,
+                    (LPARAM)instance);
+    sendCommandToSelf(instance, IDM_AUTOREFRESH);
+    sendCommandToSelf(instance, IDM_AUTOREFRESH);
+}
+
+static void onOspModeToggle(PluginInstance* instance) {
+    toggleMenuCheck(instance->popupMenu, POPUP_OSPMODE);
+    sendCommandToSelf(instance, IDC_REFRESH);
+}
+
+static void onAbout(PluginInstance* instance) {
+    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(IDD_ABOUT), instance->hwnd, AboutDlgProc, (LPARAM)instance);
+}
+
+// Menu items act whatever the notification code; the buttons only on a click (code 0).
+static void onCommand(PluginInstance* instance, WPARAM wParam) {
+    int id = LOWORD(wParam);
+    int code = HIWORD(wParam);
+    switch (id) {
+    case IDM_OPTIONS: onOptions(instance); return;
+    case IDM_AUTOREFRESH: onAutoRefreshToggle(instance); return;
+    case IDM_QUITBROWSER: toggleMenuCheck(instance->popupMenu, POPUP_QUITBROWSER); return;
+    case IDM_OSPMODE: onOspModeToggle(instance); return;
+    default: break;
+    }
+    if (code != 0) return;
+    switch (id) {
+    case IDC_REFRESH: onRefresh(instance); return;
+    case IDC_ABOUT: onAbout(instance); return;
+    case IDC_JOIN: UI_joinGame(instance); return;
+    default: return;
+    }
+}
+
+// ---- painting and the context menu
+
+// The flag goes up before the refresh: the refresh repaints at once, and that nested
+// paint must only paint.
+static void onPaint(PluginInstance* instance) {
+    if (!instance->uiCreated) {
+        UI_createButtons(instance);
+        UI_loadPopupMenu(instance);
+        instance->uiCreated = 1;
+        sendCommandToSelf(instance, IDC_REFRESH);
+    }
+    UI_paintPanel(instance);
+}
+
+// Screen coordinates are signed: a monitor left of or above the primary one is negative.
+static void onContextMenu(PluginInstance* instance, LPARAM position) {
+    if (instance->popupMenu == NULL) return;
+    int x = (short)LOWORD(position);
+    int y = (short)HIWORD(position);
+    TrackPopupMenu(instance->popupMenu, 0, x, y, 0, instance->hwnd, NULL);
+}
 
 LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PluginInstance* instance = instanceFromWindow(hwnd);
-    if (instance == NULL || instance->prevWndProc == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (instance == NULL || instance->hwnd != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_PAINT: onPaint(instance); return 0;
+    case WM_NOTIFY: return UI_handleNotify(instance, (const NMHDR*)lParam);
+    case WM_CONTEXTMENU: onContextMenu(instance, lParam); return 0;
+    case WM_COMMAND: onCommand(instance, wParam); return 0;
+    case WM_TIMER: onTimer(instance, wParam); return 0;
+    case WM_SERVERREPLY: onServerReply(instance, wParam); return 0;
+    default: break;
+    }
+    if (instance->prevWndProc == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
     return CallWindowProcA(instance->prevWndProc, hwnd, message, wParam, lParam);
 }

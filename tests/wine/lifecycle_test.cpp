@@ -1,0 +1,239 @@
+// Instances that come and go: after destroy or detach nothing of an instance reaches the
+// window it held, and hundreds of instances leave no GDI object, window, kernel handle
+// (sockets included) or browser allocation behind.
+#include <gtest/gtest.h>
+
+#include <winternl.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "tests/wine/window_support.h"
+
+using fstest::Embed;
+using fstest::FakeUdpServer;
+using fstest::PluginHost;
+using fswin::answer;
+
+namespace {
+
+// Live GDI objects of this process: the used entries of the GDI handle table that the
+// process environment block points to (what GetGuiResources counts on Windows, where
+// Wine only has a stub).
+int gdiObjects() {
+#ifdef _WIN64
+    struct Entry {
+        uint64_t object;
+        uint32_t owner;
+        uint16_t unique;
+        uint8_t type;
+        uint8_t flags;
+        uint64_t user;
+    };
+    const size_t TABLE_OFFSET = 0xF8;
+    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
+    const Entry* table = *(const Entry* const*)(peb + TABLE_OFFSET);
+    if (table == NULL) return -1;
+    int used = 0;
+    for (int i = 0; i < 0x10000; i++) used += table[i].type != 0;
+    return used;
+#else
+    return (int)GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+#endif
+}
+
+// Kernel handles of this process, from the system handle list (Wine's sockets are
+// kernel handles too).
+int kernelHandles() {
+    struct HandleEntry {
+        ULONG pid;
+        BYTE type;
+        BYTE flags;
+        USHORT handle;
+        PVOID object;
+        ACCESS_MASK access;
+    };
+    typedef NTSTATUS(NTAPI * QueryFunc)(ULONG, PVOID, ULONG, PULONG);
+    QueryFunc query = (QueryFunc)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+    std::vector<char> buffer(1 << 22);
+    ULONG length = 0;
+    if (query == NULL || query(16 /* SystemHandleInformation */, buffer.data(), (ULONG)buffer.size(), &length) != 0)
+        return -1;
+    ULONG count = *(ULONG*)buffer.data();
+    const HandleEntry* entries = (const HandleEntry*)(buffer.data() + sizeof(ULONG_PTR));
+    int mine = 0;
+    for (ULONG i = 0; i < count; i++) mine += entries[i].pid == GetCurrentProcessId();
+    return mine;
+}
+
+BOOL CALLBACK countWindow(HWND window, LPARAM count) {
+    ++*(int*)count;
+    EnumChildWindows(window, countWindow, count);
+    return TRUE;
+}
+
+int threadWindows() {
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), countWindow, (LPARAM)&count);
+    return count;
+}
+
+struct Counts {
+    int gdi, handles, windows, allocations;
+};
+
+Counts counts() { return {gdiObjects(), kernelHandles(), threadWindows(), PluginHost::liveAllocations()}; }
+
+// Messages that reach a window after the instance left it.
+int lateMessages = 0;
+LRESULT CALLBACK countingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER || message == WM_SERVERREPLY) lateMessages++;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// One page that holds many embeds in turn, as a page that makes and drops instances
+// from a script would: each embed is a child window of the one page window.
+class Page {
+public:
+    explicit Page(PluginHost& host) : host_(host) {
+        page_ = CreateWindowExA(0, "STATIC", "page", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 640,
+                                480, NULL, NULL, NULL, NULL);
+    }
+    ~Page() { DestroyWindow(page_); }
+
+    // One instance through its life: a query answered, auto refresh on, and, when
+    // outstanding, a second query still on its way (socket open, reply timer armed)
+    // when the page drops it.
+    void instanceLife(const std::string& server, bool outstanding) {
+        NPP_t npp;
+        memset(&npp, 0, sizeof npp);
+        std::string serverText = server;
+        char* names[] = {(char*)"server"};
+        char* values[] = {&serverText[0]};
+        ASSERT_EQ(NPERR_NO_ERROR,
+                  host_.plugin.newp((char*)fswin::KINGPIN_MIME, &npp, NP_EMBED, 1, names, values, NULL));
+        HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 160, page_,
+                                     NULL, NULL, NULL);
+        NPWindow descriptor;
+        memset(&descriptor, 0, sizeof descriptor);
+        descriptor.window = child;
+        descriptor.width = 400;
+        descriptor.height = 160;
+        descriptor.type = NPWindowTypeWindow;
+        ASSERT_EQ(NPERR_NO_ERROR, host_.plugin.setwindow(&npp, &descriptor));
+        PluginInstance* record = (PluginInstance*)npp.pdata;
+        fstest::pumpUntil([&] { return record->playersList != NULL; }, 2000);
+        SendMessageA(child, WM_COMMAND, IDM_AUTOREFRESH, 0);
+        if (outstanding) SendMessageA(child, WM_COMMAND, IDC_REFRESH, 0);
+        ASSERT_EQ(NPERR_NO_ERROR, host_.plugin.destroy(&npp, NULL));
+        DestroyWindow(child);
+    }
+
+private:
+    PluginHost& host_;
+    HWND page_;
+};
+
+TEST(Lifecycle, HundredsOfInstancesLeaveNothingBehind) {
+    PluginHost host;
+    FakeUdpServer server(answer(fswin::goodReply()), 0);
+    std::string address = "127.0.0.1:" + server.portText();
+    Page page(host);
+    // Warm up: the first instances load the common controls and start their caches.
+    for (int i = 0; i < 4; i++) page.instanceLife(address, i % 2 == 0);
+    fstest::pumpFor(100);
+    Counts before = counts();
+    ASSERT_GT(before.gdi, 0) << "cannot read the GDI handle table";
+    ASSERT_GT(before.handles, 0) << "cannot read the handle list";
+
+    const int INSTANCES = 300;
+    for (int i = 0; i < INSTANCES; i++) page.instanceLife(address, i % 2 == 0);
+    fstest::pumpFor(100);
+    Counts after = counts();
+    EXPECT_GE(server.requestCount(), 4 + INSTANCES + INSTANCES / 2);
+    EXPECT_EQ(before.gdi, after.gdi) << "GDI objects";
+    EXPECT_EQ(before.handles, after.handles) << "kernel handles and sockets";
+    EXPECT_EQ(before.windows, after.windows) << "windows";
+    EXPECT_EQ(0, after.allocations) << "instance records";
+    printf("after %d instances: %d GDI objects, %d kernel handles, %d windows (before: %d, %d, %d)\n", INSTANCES,
+           after.gdi, after.handles, after.windows, before.gdi, before.handles, before.windows);
+}
+
+TEST(Lifecycle, DestroyTakesDownEverythingTheWindowSideMade) {
+    PluginHost host;
+    FakeUdpServer server(answer(fswin::goodReply()), 500);
+    Embed embed(host, fswin::KINGPIN_MIME, {{"server", "127.0.0.1:" + server.portText()}});
+    PluginInstance* r = embed.record();
+    SendMessageA(embed.window(), WM_COMMAND, IDM_AUTOREFRESH, 0);
+    HWND controls[] = {r->refreshButton, r->aboutButton, r->joinButton};
+    HGDIOBJ bitmaps[3];
+    for (int i = 0; i < 3; i++) bitmaps[i] = (HGDIOBJ)SendMessageA(controls[i], BM_GETIMAGE, IMAGE_BITMAP, 0);
+    HMENU menu = r->menu;
+    SOCKET sock = r->sock;
+    ASSERT_NE(INVALID_SOCKET, sock);
+    HWND window = embed.window();
+
+    ASSERT_EQ(NPERR_NO_ERROR, embed.destroy());
+    int type = 0, length = sizeof type;
+    EXPECT_EQ(SOCKET_ERROR, getsockopt(sock, SOL_SOCKET, SO_TYPE, (char*)&type, &length)) << "socket left open";
+    for (int i = 0; i < 3; i++) {
+        EXPECT_FALSE(IsWindow(controls[i])) << i;
+        EXPECT_EQ(0u, GetObjectType(bitmaps[i])) << "button bitmap " << i;
+    }
+    EXPECT_FALSE(IsMenu(menu));
+    EXPECT_EQ(NULL, GetPropA(window, "instance->pdata"));
+    EXPECT_EQ((LONG_PTR)DefWindowProcA, GetWindowLongPtrA(window, GWLP_WNDPROC));
+
+    // Neither the reply timer, the auto-refresh timer nor the reply reaches the window.
+    lateMessages = 0;
+    SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)countingProc);
+    fstest::pumpFor(2500);
+    EXPECT_EQ(0, lateMessages);
+    SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)DefWindowProcA);
+}
+
+// A detach leaves the old window alone; a re-attach brings the switched-on auto refresh
+// to the new window, where it keeps querying.
+TEST(Lifecycle, DetachAndReattach) {
+    HKEY key;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Orvane\\srvwatch", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL);
+    DWORD previous = 0, length = sizeof previous, one = 1;
+    bool had = RegQueryValueExA(key, "Auto Refresh", NULL, NULL, (BYTE*)&previous, &length) == ERROR_SUCCESS;
+    RegSetValueExA(key, "Auto Refresh", 0, REG_DWORD, (const BYTE*)&one, sizeof one);
+    {
+        PluginHost host;
+        FakeUdpServer server(answer(fswin::goodReply()), 300);
+        Embed embed(host, fswin::KINGPIN_MIME, {{"server", "127.0.0.1:" + server.portText()}});
+        SendMessageA(embed.window(), WM_COMMAND, IDM_AUTOREFRESH, 0);
+        HWND first = embed.window();
+        ASSERT_EQ(NPERR_NO_ERROR, embed.setWindow(NULL));
+        EXPECT_EQ(NULL, GetPropA(first, "instance->pdata"));
+        EXPECT_EQ((LONG_PTR)DefWindowProcA, GetWindowLongPtrA(first, GWLP_WNDPROC));
+        lateMessages = 0;
+        SetWindowLongPtrA(first, GWLP_WNDPROC, (LONG_PTR)countingProc);
+        int requests = server.requestCount();
+        fstest::pumpFor(2200);
+        EXPECT_EQ(0, lateMessages) << "a timer or a notification reached the window after the detach";
+        EXPECT_EQ(requests, server.requestCount()) << "auto refresh ran on while detached";
+        SetWindowLongPtrA(first, GWLP_WNDPROC, (LONG_PTR)DefWindowProcA);
+
+        HWND second = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 200, embed.topWindow(), NULL,
+                                      NULL, NULL);
+        ASSERT_EQ(NPERR_NO_ERROR, embed.setWindow(second));
+        EXPECT_EQ(embed.record(), GetPropA(second, "instance->pdata"));
+        EXPECT_TRUE(fstest::pumpUntil([&] { return server.requestCount() > requests; }, 2500))
+            << "auto refresh did not follow the instance";
+        EXPECT_TRUE(fstest::pumpUntil([&] { return embed.record()->playersList != NULL; }, 2500));
+        EXPECT_EQ(second, GetParent(embed.record()->playersList));
+        embed.destroy();
+        DestroyWindow(second);
+    }
+    if (had)
+        RegSetValueExA(key, "Auto Refresh", 0, REG_DWORD, (const BYTE*)&previous, sizeof previous);
+    else
+        RegDeleteValueA(key, "Auto Refresh");
+    RegCloseKey(key);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "tests/wine/window_support.h"
+
+#include <string.h>
+
+#include <cstring>
+
+namespace fswin {
+
+const char KINGPIN_MIME[] = "application/x-fragscope-plugin";
+const char INFO[] = "\\hostname\\Bar Room\\maxclients\\16\\mapname\\kpdm1";
+
+std::vector<std::string> threePlayers() { return {"12 75 \"Dragon\"", "3 120 \"the kid\"", "25 40 \"Ace\""}; }
+
+std::string goodReply() { return fstest::kingpinReply(INFO, threePlayers()); }
+
+fstest::FakeUdpServer::Responder answer(const std::string& reply) {
+    return [reply](const std::string&) { return std::vector<std::string>{reply}; };
+}
+
+fstest::FakeUdpServer::Responder silent() {
+    return [](const std::string&) { return std::vector<std::string>(); };
+}
+
+KingpinPanel::KingpinPanel(fstest::PluginHost& host, fstest::FakeUdpServer::Responder responder, int delayMs,
+                           int width, int height, bool attach) {
+    server.reset(new fstest::FakeUdpServer(responder, delayMs));
+    fstest::Attributes attributes{{"server", "127.0.0.1:" + server->portText()}};
+    embed.reset(new fstest::Embed(host, KINGPIN_MIME, attributes, width, height, attach));
+}
+
+void KingpinPanel::command(int id, int code) {
+    SendMessageA(window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
+}
+
+bool KingpinPanel::waitForStatus(const char* status, int timeoutMs) {
+    return fstest::pumpUntil([&] { return strcmp(record()->statusText, status) == 0; }, timeoutMs);
+}
+
+bool KingpinPanel::waitForShown(int timeoutMs) {
+    return fstest::pumpUntil([&] { return record()->playersList != NULL && record()->statusText[0] == '\0'; },
+                             timeoutMs);
+}
+
+bool isEnabled(HWND control) { return control != NULL && IsWindowEnabled(control); }
+
+int menuItemCount(HMENU menu) { return menu == NULL ? -1 : GetMenuItemCount(menu); }
+
+UINT menuItemState(HMENU menu, int position) {
+    MENUITEMINFOA info;
+    memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    if (menu == NULL || !GetMenuItemInfoA(menu, (UINT)position, TRUE, &info)) return 0xFFFFFFFFu;
+    return info.fState;
+}
+
+UINT menuItemId(HMENU menu, int position) { return GetMenuItemID(menu, position); }
+
+Reference::Reference(int width, int height) : width_(width), height_(height), pixels_((size_t)width * height, 0) {}
+
+void Reference::text(const char* text, UINT align, int x, int y, COLORREF colour) {
+    HDC screen = GetDC(NULL);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info;
+    memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = NULL;
+    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, section);
+    memcpy(bits, pixels_.data(), pixels_.size() * 4);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+    SetBkColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, colour);
+    SetTextAlign(dc, align);
+    TextOutA(dc, x, y, text, (int)strlen(text));
+    GdiFlush();
+    memcpy(pixels_.data(), bits, pixels_.size() * 4);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(section);
+    DeleteDC(dc);
+    ReleaseDC(NULL, screen);
+}
+
+COLORREF Reference::pixel(int x, int y) const {
+    uint32_t bgra = pixels_[(size_t)y * width_ + x];
+    return RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF);
+}
+
+int Reference::charWidths(const char* text) {
+    HDC screen = GetDC(NULL);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(ANSI_VAR_FONT));
+    int total = 0;
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
+        INT width = 0;
+        GetCharWidth32A(screen, *p, *p, &width);
+        total += width;
+    }
+    SelectObject(screen, old);
+    ReleaseDC(NULL, screen);
+    return total;
+}
+
+int differingPixels(const fstest::Capture& capture, const Reference& reference, int left, int top, int right,
+                    int bottom) {
+    int differing = 0;
+    for (int y = top; y < bottom; y++) {
+        for (int x = left; x < right; x++) {
+            if (capture.pixel(x, y) != reference.pixel(x, y)) differing++;
+        }
+    }
+    return differing;
+}
+
+RECT childRect(HWND child) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(NULL, GetParent(child), (POINT*)&rect, 2);
+    return rect;
+}
+
+}  // namespace fswin

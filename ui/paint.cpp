@@ -1,0 +1,122 @@
+// The status panel: title, server title, state of the query, logo, ping and players.
+#include <string.h>
+
+#include "core/text.h"
+#include "ui/server_title.h"
+#include "ui/ui.h"
+#include "ui/window_parts.h"
+
+static const char PANEL_TITLE[] = "Fragscope v1.0";
+static const COLORREF PANEL_BLACK = RGB(0, 0, 0);
+static const COLORREF PANEL_WHITE = RGB(255, 255, 255);
+static const COLORREF PANEL_RED = RGB(255, 0, 0);
+
+enum {
+    TEXT_MARGIN = 3,
+    PLAYERS_LABEL_GAP = 10,
+    HIGH_PING_MS = 150,
+    LOGO_MIN_HEIGHT = 134,
+    LOGO_X = 5,
+    LOGO_Y = 82,
+    LOGO_BLOCK = 50,
+    PING_LABEL_SIZE = 64,
+    PLAYERS_LABEL_SIZE = 256,
+};
+
+// Puts an object into a device context for one scope and takes it out again.
+class ScopedSelect {
+public:
+    ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object != NULL ? SelectObject(dc, object) : NULL) {}
+    ~ScopedSelect() {
+        if (previous_ != NULL) SelectObject(dc_, previous_);
+    }
+
+    ScopedSelect(const ScopedSelect&) = delete;
+    ScopedSelect& operator=(const ScopedSelect&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+class ScopedMemoryDC {
+public:
+    explicit ScopedMemoryDC(HDC like) : dc_(CreateCompatibleDC(like)) {}
+    ~ScopedMemoryDC() {
+        if (dc_ != NULL) DeleteDC(dc_);
+    }
+    HDC get() const { return dc_; }
+
+    ScopedMemoryDC(const ScopedMemoryDC&) = delete;
+    ScopedMemoryDC& operator=(const ScopedMemoryDC&) = delete;
+
+private:
+    HDC dc_;
+};
+
+static void drawText(HDC dc, UINT align, int x, int y, const char* text) {
+    SetTextAlign(dc, align);
+    TextOutA(dc, x, y, text, (int)strlen(text));
+}
+
+static void drawLogo(HDC dc, HBITMAP logo) {
+    if (logo == NULL) return;
+    ScopedMemoryDC memory(dc);
+    if (memory.get() == NULL) return;
+    ScopedSelect select(memory.get(), logo);
+    BitBlt(dc, LOGO_X, LOGO_Y, LOGO_BLOCK, LOGO_BLOCK, memory.get(), 0, 0, SRCCOPY);
+}
+
+// The width of text as the sum of its characters' widths in the selected font.
+static int labelWidth(HDC dc, const char* text) {
+    int total = 0;
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
+        INT width = 0;
+        if (GetCharWidth32A(dc, *p, *p, &width)) total += width;
+    }
+    return total;
+}
+
+// Ping and players, right-aligned at the top: only while the lists show a reply.
+static void drawReplyFigures(HDC dc, const PluginInstance* instance, int right) {
+    char pingLabel[PING_LABEL_SIZE];
+    copyText(pingLabel, sizeof pingLabel, instance->pingText);
+    appendText(pingLabel, sizeof pingLabel, " ms");
+    SetTextColor(dc, leadingInt(instance->pingText) >= HIGH_PING_MS ? PANEL_RED : PANEL_WHITE);
+    drawText(dc, TA_RIGHT | TA_TOP, right - TEXT_MARGIN, TEXT_MARGIN, pingLabel);
+
+    char playersLabel[PLAYERS_LABEL_SIZE];
+    copyText(playersLabel, sizeof playersLabel, instance->playerCountText);
+    int full = strcmp(instance->playerCountText, instance->maxPlayersText) == 0;
+    SetTextColor(dc, full ? PANEL_RED : PANEL_WHITE);
+    appendText(playersLabel, sizeof playersLabel, "/");
+    appendText(playersLabel, sizeof playersLabel, instance->maxPlayersText);
+    int pingWidth = labelWidth(dc, pingLabel);
+    drawText(dc, TA_RIGHT | TA_TOP, right - pingWidth - PLAYERS_LABEL_GAP, TEXT_MARGIN, playersLabel);
+}
+
+void UI_paintPanel(PluginInstance* instance) {
+    HWND hwnd = instance->hwnd;
+    char title[SERVER_TITLE_SIZE];
+    composeServerTitle(title, sizeof title, instance->hostName, instance->server, instance->port);
+    RECT client;
+    if (!GetClientRect(hwnd, &client)) memset(&client, 0, sizeof client);
+    int right = client.right;
+    int bottom = client.bottom;
+
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    if (dc == NULL) return;
+    {
+        SetBkColor(dc, PANEL_BLACK);
+        SetTextColor(dc, PANEL_WHITE);
+        ScopedSelect font(dc, GetStockObject(ANSI_VAR_FONT));
+        FillRect(dc, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        if (bottom >= LOGO_MIN_HEIGHT) drawLogo(dc, instance->logoBitmap);
+        drawText(dc, TA_LEFT | TA_TOP, TEXT_MARGIN, TEXT_MARGIN, PANEL_TITLE);
+        drawText(dc, TA_CENTER | TA_TOP, right / 2, TEXT_MARGIN, title);
+        drawText(dc, TA_CENTER | TA_BASELINE, right / 2, bottom / 2, instance->statusText);
+        if (instance->playersList != NULL) drawReplyFigures(dc, instance, right);
+    }
+    EndPaint(hwnd, &paint);
+}
