@@ -3,6 +3,7 @@
 // socket that stays open until the next query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -116,6 +117,76 @@ TEST(HalfLifeQuery, OtherTypeByteIsAnInvalidPacketThatChangesNothing) {
     EXPECT_STREQ("Before", query.record()->hostName);
     EXPECT_TRUE(query.rules().empty());
     EXPECT_EQ(nullptr, query.record()->replyBuffer);
+}
+
+// Through the plug-in window: an embed of the Half Life type queries at its first paint,
+// and the window takes each reply datagram into the same pair of lists.
+class HalfLifePanel {
+public:
+    HalfLifePanel(PluginHost& host, FakeUdpServer& server)
+        : embed(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + server.portText()}}) {}
+    PluginInstance* record() { return embed.record(); }
+    size_t rows(HWND list) { return fstest::listRows(list).size(); }
+    bool waitForRows(size_t rules, size_t players, int timeoutMs = 3000) {
+        return fstest::pumpUntil(
+            [&] { return rows(record()->rulesList) == rules && rows(record()->playersList) == players; }, timeoutMs);
+    }
+    fstest::Embed embed;
+};
+
+std::vector<std::string> eachInTurn(const std::string& request) {
+    if (request == INFO_REQUEST) return {INFO};
+    if (request == PLAYERS_REQUEST) return {PLAYERS};
+    if (request == RULES_REQUEST) return {RULES};
+    return {};
+}
+
+TEST(HalfLifePanel, ThreeReplyDatagramsFillOnePairOfLists) {
+    PluginHost host;
+    FakeUdpServer server(eachInTurn, 50);
+    HalfLifePanel panel(host, server);
+    ASSERT_TRUE(panel.waitForRows(7, 3)) << panel.record()->statusText;
+    fstest::pumpFor(100);
+    EXPECT_EQ(7u, panel.rows(panel.record()->rulesList)) << "no reply is taken twice";
+    EXPECT_STREQ("", panel.record()->statusText);
+    EXPECT_STREQ("Crossfire Club | Classic DM", panel.record()->hostName);
+    EXPECT_STREQ("16", panel.record()->maxPlayersText);
+    EXPECT_STREQ("3", panel.record()->playerCountText);
+    EXPECT_TRUE(IsWindowEnabled(panel.record()->joinButton));
+    GameQuery::Rows rules = fstest::listRows(panel.record()->rulesList);
+    EXPECT_NE(rules.end(), std::find(rules.begin(), rules.end(), std::vector<std::string>{"_MAP", "crossfire"}));
+    EXPECT_NE(rules.end(), std::find(rules.begin(), rules.end(), std::vector<std::string>{"mp_fraglimit", "50"}));
+}
+
+TEST(HalfLifePanel, AReplyAfterTheReplyTimeIsStillTakenIn) {
+    PluginHost host;
+    FakeUdpServer server([](const std::string& request) {
+        return request == INFO_REQUEST ? std::vector<std::string>{INFO} : std::vector<std::string>();
+    });
+    HalfLifePanel panel(host, server);
+    ASSERT_TRUE(panel.waitForRows(3, 0));
+    fstest::pumpFor(1500);  // longer than the reply timer of 1200 ms
+    EXPECT_STREQ("", panel.record()->statusText) << "the first reply stopped the reply timer";
+
+    server.sendToLastSender(PLAYERS);
+    ASSERT_TRUE(panel.waitForRows(3, 3));
+    EXPECT_STREQ("3", panel.record()->playerCountText);
+}
+
+TEST(HalfLifePanel, TheNextRefreshClosesTheSocketLeftOpenAndStartsAfresh) {
+    PluginHost host;
+    FakeUdpServer server(eachInTurn);
+    HalfLifePanel panel(host, server);
+    ASSERT_TRUE(panel.waitForRows(7, 3));
+    sockaddr_in local = fstest::localAddress(panel.record()->sock);
+    EXPECT_FALSE(fstest::addressIsFree(local));
+
+    SendMessageA(panel.embed.window(), WM_COMMAND, IDC_REFRESH, 0);
+    EXPECT_TRUE(fstest::addressIsFree(local)) << "the refresh closed the socket of the last query";
+    ASSERT_TRUE(panel.waitForRows(7, 3)) << "the new lists hold one query's rows";
+    fstest::pumpFor(100);
+    EXPECT_EQ(7u, panel.rows(panel.record()->rulesList));
+    EXPECT_EQ(6, server.requestCount());
 }
 
 }  // namespace

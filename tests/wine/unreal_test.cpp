@@ -106,4 +106,75 @@ TEST(UnrealQuery, DatagramWithoutQueryidIsAnInvalidPacket) {
     EXPECT_TRUE(query.rules().empty());
 }
 
+std::vector<std::string> severalDatagrams(const std::string& request) {
+    if (request == RULES_INFO_REQUEST) return {INFO, RULES};
+    if (request == PLAYERS_REQUEST) return {PLAYERS};
+    return {};
+}
+
+// Through the plug-in window: an embed of the Unreal Tournament type queries the port
+// above its own at its first paint, and the window takes each datagram into one pair of lists.
+TEST(UnrealPanel, SeveralDatagramsFillOnePairOfLists) {
+    PluginHost host;
+    FakeUdpServer server(severalDatagrams, 50);
+    fstest::Embed embed(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + portBelow(server)}});
+    PluginInstance* record = embed.record();
+    ASSERT_TRUE(fstest::pumpUntil([&] {
+        return fstest::listRows(record->rulesList).size() == 22 && fstest::listRows(record->playersList).size() == 2;
+    })) << record->statusText;
+    EXPECT_EQ((std::vector<std::string>{RULES_INFO_REQUEST, PLAYERS_REQUEST}), server.requests());
+    EXPECT_STREQ("", record->statusText);
+    EXPECT_STREQ("Facing Worlds Fan Club", record->hostName);
+    EXPECT_STREQ("2", record->playerCountText);
+    EXPECT_STREQ("16", record->maxPlayersText);
+
+    // A datagram after the reply time is still taken in, until the next refresh.
+    fstest::pumpFor(1300);
+    EXPECT_STREQ("", record->statusText);
+    server.sendToLastSender("\\player_2\\Late\\frags_2\\0\\ping_2\\99\\queryid\\41.4");
+    ASSERT_TRUE(fstest::pumpUntil([&] { return fstest::listRows(record->playersList).size() == 3; }));
+
+    sockaddr_in local = fstest::localAddress(record->sock);
+    SendMessageA(embed.window(), WM_COMMAND, IDC_REFRESH, 0);
+    EXPECT_TRUE(fstest::addressIsFree(local)) << "the refresh closed the socket of the last query";
+    ASSERT_TRUE(fstest::pumpUntil([&] { return fstest::listRows(record->playersList).size() == 2; }));
+}
+
+// A Half Life panel and an Unreal Tournament panel on one page, each against its own
+// server answering in several datagrams. Leaves a screenshot of the page in the working
+// folder: both_panels.bmp.
+TEST(UnrealPanel, BesideAHalfLifePanelOnOnePage) {
+    const std::string hlInfo = fstest::readCapture("halflife/info.bin");
+    const std::string hlPlayers = fstest::readCapture("halflife/players.bin");
+    const std::string hlRules = fstest::readCapture("halflife/rules.bin");
+    PluginHost host;
+    FakeUdpServer unrealServer(severalDatagrams, 20);
+    FakeUdpServer halfLifeServer(
+        [&](const std::string& request) {
+            if (request.find("info") != std::string::npos) return std::vector<std::string>{hlInfo};
+            if (request.find("players") != std::string::npos) return std::vector<std::string>{hlPlayers};
+            if (request.find("rules") != std::string::npos) return std::vector<std::string>{hlRules};
+            return std::vector<std::string>();
+        },
+        20);
+    fstest::Embed halfLife(host, "application/x-fragscope-halflife",
+                           fstest::Attributes{{"server", "127.0.0.1:" + halfLifeServer.portText()}});
+    fstest::Embed unreal(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + portBelow(unrealServer)}});
+    ASSERT_TRUE(fstest::pumpUntil([&] {
+        return fstest::listRows(halfLife.record()->playersList).size() == 3 &&
+               fstest::listRows(halfLife.record()->rulesList).size() == 7 &&
+               fstest::listRows(unreal.record()->playersList).size() == 2 &&
+               fstest::listRows(unreal.record()->rulesList).size() == 22;
+    }));
+    EXPECT_STREQ("Crossfire Club | Classic DM", halfLife.record()->hostName);
+    EXPECT_STREQ("3", halfLife.record()->playerCountText);
+    EXPECT_STREQ("16", halfLife.record()->maxPlayersText);
+    EXPECT_STREQ("Facing Worlds Fan Club", unreal.record()->hostName);
+    EXPECT_STREQ("2", unreal.record()->playerCountText);
+    EXPECT_STREQ("16", unreal.record()->maxPlayersText);
+    EXPECT_EQ(2, unrealServer.requestCount()) << "the Unreal queries arrive on the port above the page's";
+    fstest::pumpFor(200);
+    fstest::Capture(halfLife.topWindow()).saveBmp("both_panels.bmp");
+}
+
 }  // namespace
