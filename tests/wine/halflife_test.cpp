@@ -84,7 +84,7 @@ TEST(HalfLifeQuery, SocketStaysOpenForALateReplyUntilTheNextQueryClosesIt) {
     ASSERT_EQ(1, query.send());
     EXPECT_TRUE(fstest::addressIsFree(local)) << "the next query closed the socket left open";
     ASSERT_TRUE(query.waitForResults(3));
-    EXPECT_EQ(6, server.requestCount());
+    EXPECT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 6; })) << "three requests each time";
 }
 
 TEST(HalfLifeQuery, DefaultPortAndPortTextWithTrailingCharacters) {
