@@ -1,11 +1,56 @@
-// Not yet written: this game's module.
-#include "games/game_module.h"
+// The Half Life module: the Winsock shell around the pure reply parser. Three requests go
+// out at once; each reply datagram comes back through its own handleReply, and the socket
+// stays open for the others until the next query closes it.
+#include "games/halflife/halflife_reply.h"
+#include "core/text.h"
+#include "games/query.h"
 
-static int sendNothing(PluginInstance*) { return 0; }
-static int readNothing(PluginInstance*) { return 0; }
-static int compareNothing(char*, char*, int, int) { return 0; }
-static void noTitles(ColumnTitles* titles) { titles->titles[0] = titles->titles[1] = titles->titles[2] = ""; }
-static void noInfo(GameInfo* info) { info->displayName = info->creditText = info->exeName = info->connectFormat = ""; }
-static int drawNothing(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
+static const QueryDatagram HL_QUERY[] = {
+    {HL_INFO_REQUEST, (int)sizeof HL_INFO_REQUEST},
+    {HL_PLAYERS_REQUEST, (int)sizeof HL_PLAYERS_REQUEST},
+    {HL_RULES_REQUEST, (int)sizeof HL_RULES_REQUEST},
+};
 
-const GameModule halfLifeModule = {sendNothing, readNothing, compareNothing, noTitles, noInfo, drawNothing};
+static int HL_sendQuery(PluginInstance* instance) {
+    return sendQueryDatagrams(instance, HL_QUERY, 3, 0, PING_AT_FIRST_DATAGRAM);
+}
+
+static int HL_handleReply(PluginInstance* instance) {
+    int received = receiveReply(instance, PING_AT_FIRST_DATAGRAM);
+    if (received < 0) return 0;
+    InstanceSink sink(instance);
+    int understood = HL_parseReply(instance->replyBuffer, (size_t)received, sink);
+    freeReply(instance);
+    if (!understood) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
+        return 0;
+    }
+    return 1;
+}
+
+static void HL_getColumnTitles(ColumnTitles* titles) {
+    titles->titles[0] = "Time    ";  // the blanks widen the column, which is sized from its title
+    titles->titles[1] = "Score";
+    titles->titles[2] = "Player";
+}
+
+static void HL_getGameInfo(GameInfo* info) {
+    info->displayName = "Half Life";
+    info->creditText =
+        "Half Life server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.";
+    info->exeName = "hl.exe";
+    info->connectFormat = "+connect %s:%s";
+}
+
+// The list draws every Player cell itself.
+static int HL_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
+
+const GameModule halfLifeModule = {
+    HL_sendQuery,        // sendQuery
+    HL_handleReply,      // handleReply
+    HL_compareCells,     // compareCells
+    HL_getColumnTitles,  // getColumnTitles
+    HL_getGameInfo,      // getGameInfo
+    HL_drawPlayerCell,   // drawPlayerCell
+};

@@ -1,11 +1,55 @@
-// Not yet written: this game's module.
-#include "games/game_module.h"
+// The Unreal Tournament module: the Winsock shell around the pure reply parser. Both
+// requests go to the port above the game port; each reply datagram comes back through its
+// own handleReply, and the socket stays open for the others until the next query closes it.
+#include "games/unreal/unreal_reply.h"
+#include "core/text.h"
+#include "games/query.h"
 
-static int sendNothing(PluginInstance*) { return 0; }
-static int readNothing(PluginInstance*) { return 0; }
-static int compareNothing(char*, char*, int, int) { return 0; }
-static void noTitles(ColumnTitles* titles) { titles->titles[0] = titles->titles[1] = titles->titles[2] = ""; }
-static void noInfo(GameInfo* info) { info->displayName = info->creditText = info->exeName = info->connectFormat = ""; }
-static int drawNothing(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
+static const QueryDatagram UT_QUERY[] = {
+    {UT_RULES_INFO_REQUEST, (int)sizeof UT_RULES_INFO_REQUEST},
+    {UT_PLAYERS_REQUEST, (int)sizeof UT_PLAYERS_REQUEST},
+};
 
-const GameModule unrealModule = {sendNothing, readNothing, compareNothing, noTitles, noInfo, drawNothing};
+static int UT_sendQuery(PluginInstance* instance) {
+    return sendQueryDatagrams(instance, UT_QUERY, 2, UT_QUERY_PORT_OFFSET, PING_AT_FIRST_DATAGRAM);
+}
+
+static int UT_handleReply(PluginInstance* instance) {
+    if (receiveReply(instance, PING_AT_FIRST_DATAGRAM) < 0) return 0;
+    InstanceSink sink(instance);
+    // receiveReply keeps a zero byte after the bytes received, so the reply is a terminated text.
+    int understood = UT_parseReply(instance->replyBuffer, sink);
+    freeReply(instance);
+    if (!understood) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
+        return 0;
+    }
+    return 1;
+}
+
+static void UT_getColumnTitles(ColumnTitles* titles) {
+    titles->titles[0] = "Ping";
+    titles->titles[1] = "Score";
+    titles->titles[2] = "Player";
+}
+
+static void UT_getGameInfo(GameInfo* info) {
+    info->displayName = "Unreal Tournament";
+    info->creditText =
+        "Unreal Tournament server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.";
+    info->exeName = "ut.exe";
+    info->connectFormat = "%s:%s";  // the bare host and game port, not the query port
+}
+
+// The list draws every Player cell itself.
+static int UT_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
+
+const GameModule unrealModule = {
+    UT_sendQuery,        // sendQuery
+    UT_handleReply,      // handleReply
+    UT_compareCells,     // compareCells
+    UT_getColumnTitles,  // getColumnTitles
+    UT_getGameInfo,      // getGameInfo
+    UT_drawPlayerCell,   // drawPlayerCell
+};

@@ -1,0 +1,239 @@
+// The Unreal Tournament reply parser over composed captures of a reply's datagrams and
+// small fixtures.
+#include "games/unreal/unreal_reply.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "panel_sink.h"
+
+namespace {
+
+typedef PanelSink::Row Row;
+
+// Parses the text from a buffer of exactly its size plus the terminator that the receive
+// keeps after the bytes, so that AddressSanitizer sees any read beyond.
+int parse(const std::string& text, PanelSink& sink) {
+    std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+    memcpy(exact.get(), text.c_str(), text.size() + 1);
+    return UT_parseReply(exact.get(), sink);
+}
+
+PanelSink parseAccepted(const std::string& text) {
+    PanelSink sink;
+    EXPECT_EQ(1, parse(text, sink)) << text;
+    return sink;
+}
+
+TEST(UnrealReply, RequestsAreTheTwoQueriesWithTheirTerminators) {
+    EXPECT_EQ(std::string("\\rules\\\\info\\\n") + '\0',
+              std::string(UT_RULES_INFO_REQUEST, sizeof UT_RULES_INFO_REQUEST));
+    EXPECT_EQ(std::string("\\players\\\n") + '\0', std::string(UT_PLAYERS_REQUEST, sizeof UT_PLAYERS_REQUEST));
+}
+
+TEST(UnrealReply, PairsSetTheThreeTextsAndStopAtQueryid) {
+    std::string name(80, 'h');
+    name.replace(60, 8, "ABCDEFGH");
+    PanelSink sink = parseAccepted("\\hostname\\" + name + "\\numplayers\\12\\maxplayers\\16\\queryid\\33.1");
+    EXPECT_EQ(name.substr(0, 64), std::string(sink.hostName));
+    EXPECT_STREQ("12", sink.playerCountText);
+    EXPECT_STREQ("16", sink.maxPlayersText);
+    EXPECT_EQ((std::vector<Row>{{"hostname", name}, {"numplayers", "12"}, {"maxplayers", "16"}}), sink.rules);
+    EXPECT_TRUE(sink.players.empty());
+    EXPECT_EQ(1, sink.acceptedCount);
+}
+
+TEST(UnrealReply, CapturedInfoAndRulesDatagramsFillOnePairOfLists) {
+    PanelSink sink;
+    ASSERT_EQ(1, parse(readCapture("unreal/info.txt"), sink));
+    ASSERT_EQ(1, parse(readCapture("unreal/rules.txt"), sink));
+    EXPECT_STREQ("Facing Worlds Fan Club", sink.hostName);
+    EXPECT_STREQ("2", sink.playerCountText);
+    EXPECT_STREQ("16", sink.maxPlayersText);
+    ASSERT_EQ(22u, sink.rules.size());
+    EXPECT_EQ((Row{"hostname", "Facing Worlds Fan Club"}), sink.rules[0]);
+    EXPECT_EQ((Row{"minnetver", "432"}), sink.rules[9]);
+    EXPECT_EQ((Row{"mutators", ""}), sink.rules[10]) << "an empty value keeps the pairs in step";
+    EXPECT_EQ((Row{"listenserver", "False"}), sink.rules[11]);
+    EXPECT_EQ((Row{"gamestyle", "Hardcore"}), sink.rules[21]);
+    for (const Row& row : sink.rules) EXPECT_EQ(std::string::npos, row[0].find("queryid"));
+    EXPECT_EQ(2, sink.acceptedCount);
+}
+
+TEST(UnrealReply, PairsCases) {
+    const struct {
+        const char* text;
+        std::vector<Row> rules;
+    } cases[] = {
+        {"\\a\\\\b\\2\\queryid\\1", {{"a", ""}, {"b", "2"}}},            // an empty value
+        {"\\a\\1\\b\\\\queryid\\1", {{"a", "1"}, {"b", ""}}},            // an empty last value
+        {"\\queryid\\7.1\\hostname\\x", {}},                             // nothing before queryid
+        {"\\a\\1\\b\\queryid\\7.1", {{"a", "1"}, {"b", "queryid"}, {"7.1", ""}}},  // odd: queryid falls on a value
+        {"\\a\\1\\myqueryid\\2", {{"a", "1"}}},                          // a key that contains it ends the pairs
+        {"a\\1\\queryid\\2", {{"a", "1"}}},                              // no opening backslash
+        {"\\a\\1\\queryid\\2\\", {{"a", "1"}}},
+        {"\\a\\1\\\\\\queryid\\2", {{"a", "1"}, {"", ""}}},              // an empty key and value
+    };
+    for (const auto& c : cases) {
+        PanelSink sink = parseAccepted(c.text);
+        EXPECT_EQ(c.rules, sink.rules) << c.text;
+    }
+}
+
+TEST(UnrealReply, PanelTextsAreBoundedAndCaseMatters) {
+    PanelSink sink = parseAccepted("\\HostName\\x\\maxplayers\\123456789\\numplayers\\1234567\\queryid\\1");
+    EXPECT_STREQ("earlier host", sink.hostName) << "a key that differs in case sets no field";
+    EXPECT_EQ((Row{"HostName", "x"}), sink.rules[0]) << "but it is listed";
+    EXPECT_STREQ("1234567", sink.maxPlayersText);
+    EXPECT_STREQ("12345", sink.playerCountText);
+    EXPECT_EQ((Row{"numplayers", "1234567"}), sink.rules[2]) << "the row keeps the whole value";
+}
+
+TEST(UnrealReply, OddLastKeyIsListedEmptyAndSetsNoField) {
+    // queryid falls on a value here, so it ends no pairs and hostname is left without a value.
+    PanelSink sink = parseAccepted("\\a\\queryid\\hostname");
+    EXPECT_EQ((std::vector<Row>{{"a", "queryid"}, {"hostname", ""}}), sink.rules);
+    EXPECT_STREQ("earlier host", sink.hostName);
+}
+
+TEST(UnrealReply, OnePlayerGroup) {
+    PanelSink sink = parseAccepted("\\player_0\\Bob\\frags_0\\5\\ping_0\\40\\team_0\\1\\queryid\\3.2");
+    EXPECT_EQ((std::vector<Row>{{"40", "5", "Bob"}}), sink.players);
+    EXPECT_TRUE(sink.rules.empty());
+    EXPECT_STREQ("77", sink.playerCountText) << "the count comes from numplayers, not from the groups";
+}
+
+TEST(UnrealReply, CapturedPlayersDatagramGivesTwoRowsInOrder) {
+    PanelSink sink = parseAccepted(readCapture("unreal/players.txt"));
+    EXPECT_EQ((std::vector<Row>{{"40", "5", "Bob"}, {"112", "-2", "Lady\\Killer"}}), sink.players)
+        << "a name ends only at \\frags_, backslashes and all";
+    EXPECT_TRUE(sink.rules.empty());
+}
+
+TEST(UnrealReply, PlayerGroupCases) {
+    const struct {
+        const char* text;
+        std::vector<Row> players;
+    } cases[] = {
+        // player groups and other pairs: the groups only
+        {"\\hostname\\X\\player_0\\Ann\\frags_0\\1\\ping_0\\9\\queryid\\1", {{"9", "1", "Ann"}}},
+        // the key after the score is skipped whatever it says
+        {"\\player_0\\Ann\\frags_0\\1\\whatever\\9\\queryid\\1", {{"9", "1", "Ann"}}},
+        // the ping runs to the end of the text
+        {"\\queryid\\1\\player_0\\Ann\\frags_0\\1\\ping_0\\9", {{"9", "1", "Ann"}}},
+        {"\\queryid\\1\\player_0\\\\frags_0\\\\ping_0\\", {{"", "", ""}}},
+        // a player_ key with no \frags_ after it is not listed
+        {"\\queryid\\1\\player_0\\Ann\\ping_0\\9", {}},
+        // cut short after the score, or inside the key after it
+        {"\\queryid\\1\\player_0\\Ann\\frags_0\\1", {}},
+        {"\\queryid\\1\\player_0\\Ann\\frags_0\\1\\ping_0", {}},
+        {"\\queryid\\1\\player_0", {}},
+        // the first group complete, the second cut short
+        {"\\queryid\\1\\player_0\\A\\frags_0\\1\\ping_0\\9\\player_1\\B\\frags_1\\2", {{"9", "1", "A"}}},
+    };
+    for (const auto& c : cases) {
+        PanelSink sink = parseAccepted(c.text);
+        EXPECT_EQ(c.players, sink.players) << c.text;
+        EXPECT_TRUE(sink.rules.empty());
+    }
+}
+
+TEST(UnrealReply, DatagramWithoutQueryidIsRefusedUntouched) {
+    const std::string refused[] = {
+        "",
+        "\\hostname\\X\\numplayers\\2\\maxplayers\\16",
+        "\\player_0\\Bob\\frags_0\\5\\ping_0\\40",
+        "\\QUERYID\\1\\hostname\\X",
+        std::string("\\hostname\\X\0\\queryid\\1", 23),  // queryid only after a zero byte
+    };
+    for (const std::string& text : refused) {
+        std::unique_ptr<char[]> buffer(new char[text.size() + 1]);
+        memcpy(buffer.get(), text.data(), text.size());
+        buffer[text.size()] = '\0';
+        PanelSink sink;
+        EXPECT_EQ(0, UT_parseReply(buffer.get(), sink)) << text;
+        EXPECT_TRUE(sink.untouched());
+        EXPECT_EQ(0, memcmp(buffer.get(), text.data(), text.size())) << "the text is not cut";
+    }
+}
+
+// Every prefix of a captured datagram is accepted exactly when it holds "queryid", and
+// then shows what the whole datagram shows.
+void expectPrefixesRefusedUntilQueryid(const std::string& capture) {
+    PanelSink whole = parseAccepted(capture);
+    for (size_t length = 0; length <= capture.size(); length++) {
+        std::string prefix = capture.substr(0, length);
+        PanelSink sink;
+        int result = parse(prefix, sink);
+        ASSERT_EQ(prefix.find("queryid") != std::string::npos ? 1 : 0, result) << length;
+        if (!result) {
+            EXPECT_TRUE(sink.untouched());
+            continue;
+        }
+        EXPECT_EQ(whole.rules, sink.rules) << length;
+        EXPECT_EQ(whole.players, sink.players) << length;
+    }
+}
+
+TEST(UnrealReply, TruncatedCapturesAtEveryLength) {
+    expectPrefixesRefusedUntilQueryid(readCapture("unreal/info.txt"));
+    expectPrefixesRefusedUntilQueryid(readCapture("unreal/rules.txt"));
+    expectPrefixesRefusedUntilQueryid(readCapture("unreal/players.txt"));
+}
+
+TEST(UnrealReply, PlayerGroupsCutAtEveryLength) {
+    // With queryid first, every cut of the players reaches the group walk: the complete
+    // groups are listed, in order, and nothing past the text is read.
+    std::string capture = readCapture("unreal/players.txt");
+    PanelSink whole = parseAccepted("\\queryid\\41.3" + capture);
+    size_t previous = 0;
+    for (size_t length = 0; length <= capture.size(); length++) {
+        PanelSink sink = parseAccepted("\\queryid\\41.3" + capture.substr(0, length));
+        ASSERT_LE(sink.players.size(), whole.players.size());
+        EXPECT_GE(sink.players.size(), previous) << length;
+        previous = sink.players.size();
+        for (size_t i = 0; i + 1 < sink.players.size(); i++) EXPECT_EQ(whole.players[i], sink.players[i]) << length;
+        if (!sink.players.empty()) {
+            // The last group's ping may be cut, so it is a beginning of the whole one.
+            const Row& last = sink.players.back();
+            const Row& full = whole.players[sink.players.size() - 1];
+            EXPECT_EQ(full[1], last[1]);
+            EXPECT_EQ(full[2], last[2]);
+            EXPECT_EQ(0u, full[0].find(last[0])) << length;
+        }
+    }
+    EXPECT_EQ(2u, previous);
+}
+
+TEST(UnrealReply, CompareCells) {
+    const struct {
+        const char* a;
+        const char* b;
+        int column;
+        int order;
+        int sign;
+    } cases[] = {
+        {"40", "112", 0, 1, -1},  // Ping by number, not as text
+        {"40", "112", 0, -1, 1},
+        {"5", "-2", 1, 1, 1},
+        {"x", "0", 1, 1, 0},
+        {"-2147483648", "2147483647", 1, 1, -1},
+        {"bob", "BOB", 2, 1, 0},
+        {"Bob", "lady", 2, 1, -1},
+        {"Bob", "lady", 2, -1, 1},
+        {"a", "b", 5, 1, 0},
+    };
+    for (const auto& c : cases) {
+        char a[128], b[128];
+        copyText(a, sizeof a, c.a);
+        copyText(b, sizeof b, c.b);
+        int result = UT_compareCells(a, b, c.column, c.order);
+        EXPECT_EQ(c.sign, (result > 0) - (result < 0)) << c.a << " / " << c.b << " column " << c.column;
+    }
+}
+
+}  // namespace

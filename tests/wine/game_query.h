@@ -1,0 +1,121 @@
+// Drives the query of a game module inside the loaded plug-in, without the plug-in's
+// window procedure: an embed chosen by MIME type whose socket notifications go to a
+// window of the test that calls handleReply for each one, with two real list views to
+// receive the rows. For the Half Life and Unreal Tournament tests.
+#ifndef FRAGSCOPE_TEST_GAME_QUERY_H
+#define FRAGSCOPE_TEST_GAME_QUERY_H
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "tests/wine/support/plugin_host.h"
+
+namespace fstest {
+
+class GameQuery {
+public:
+    typedef std::vector<std::vector<std::string> > Rows;
+
+    GameQuery(PluginHost& host, const char* mimeType, const std::string& server)
+        : embed(host, mimeType, Attributes{{"server", server}}, 200, 100, false) {
+        registerClass();
+        window_ = CreateWindowExA(0, CLASS_NAME, "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, NULL, NULL, NULL, NULL);
+        SetWindowLongPtrA(window_, GWLP_USERDATA, (LONG_PTR)this);
+        record()->hwnd = window_;
+        record()->rulesList = createList(IDC_RULESLIST, 2);
+        record()->playersList = createList(IDC_PLAYERSLIST, 3);
+    }
+    ~GameQuery() {
+        record()->hwnd = NULL;
+        embed.destroy();  // destroys the two lists with the instance's controls
+        DestroyWindow(window_);
+    }
+
+    PluginInstance* record() { return embed.record(); }
+    int send() { return record()->sendQuery(record()); }
+    // Pumps until `count` replies have been handled in all, or the time is up.
+    bool waitForResults(size_t count, int timeoutMs = 3000) {
+        return pumpUntil([&] { return results.size() >= count; }, timeoutMs);
+    }
+    Rows rules() { return listRows(record()->rulesList); }
+    Rows players() { return listRows(record()->playersList); }
+
+    Embed embed;
+    std::vector<int> results;  // of every handleReply, in order
+
+private:
+    static constexpr const char* CLASS_NAME = "FragscopeTestGameQuery";
+
+    static void registerClass() {
+        static bool registered = false;
+        if (registered) return;
+        WNDCLASSA windowClass;
+        memset(&windowClass, 0, sizeof windowClass);
+        windowClass.lpfnWndProc = windowProc;
+        windowClass.lpszClassName = CLASS_NAME;
+        RegisterClassA(&windowClass);
+        registered = true;
+    }
+
+    // As the window does with each notification: handle it, and close the socket and
+    // stop reading when the reply is refused.
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        GameQuery* self = (GameQuery*)GetWindowLongPtrA(window, GWLP_USERDATA);
+        if (message != WM_SERVERREPLY || self == NULL) return DefWindowProcA(window, message, wParam, lParam);
+        PluginInstance* record = self->record();
+        int result = record->handleReply(record);
+        self->results.push_back(result);
+        if (!result && record->sock != INVALID_SOCKET) {
+            closesocket(record->sock);
+            record->sock = INVALID_SOCKET;
+        }
+        return 0;
+    }
+
+    HWND createList(int id, int columns) {
+        HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 200, 200, window_,
+                                    (HMENU)(INT_PTR)id, NULL, NULL);
+        LVCOLUMNA column;
+        memset(&column, 0, sizeof column);
+        column.mask = LVCF_WIDTH;
+        column.cx = 60;
+        for (int i = 0; i < columns; i++) SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+        return list;
+    }
+
+    HWND window_;
+};
+
+inline std::string readCapture(const std::string& name) {
+    std::string bytes;
+    FILE* file = fopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
+    if (file == NULL) return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    fclose(file);
+    return bytes;
+}
+
+inline sockaddr_in localAddress(SOCKET sock) {
+    sockaddr_in address;
+    memset(&address, 0, sizeof address);
+    int length = sizeof address;
+    getsockname(sock, (sockaddr*)&address, &length);
+    return address;
+}
+
+// The local address of a closed socket can be bound again; that of an open one cannot.
+inline bool addressIsFree(const sockaddr_in& local) {
+    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    bool bound = bind(probe, (const sockaddr*)&local, sizeof local) == 0;
+    closesocket(probe);
+    return bound;
+}
+
+}  // namespace fstest
+
+#endif

@@ -1,0 +1,192 @@
+// The Half Life module inside the plug-in against fake servers on 127.0.0.1: the three
+// requests, replies in any order on one socket, the ping to the first of them, and the
+// socket that stays open until the next query.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/wine/game_query.h"
+
+using fstest::FakeUdpServer;
+using fstest::GameQuery;
+using fstest::PluginHost;
+
+namespace {
+
+const char MIME_TYPE[] = "application/x-fragscope-halflife";
+const std::string INFO_REQUEST("\xff\xff\xff\xffinfo\n\0", 10);
+const std::string PLAYERS_REQUEST("\xff\xff\xff\xffplayers\n\0", 13);
+const std::string RULES_REQUEST("\xff\xff\xff\xffrules\n\0", 11);
+const std::string INFO = fstest::readCapture("halflife/info.bin");
+const std::string PLAYERS = fstest::readCapture("halflife/players.bin");
+const std::string RULES = fstest::readCapture("halflife/rules.bin");
+
+// Answers the info request with the rules, the players request with the info and the
+// rules request with the players: the replies come in the order rules, info, players,
+// each one delay after the one before.
+std::vector<std::string> outOfOrder(const std::string& request) {
+    if (request == INFO_REQUEST) return {RULES};
+    if (request == PLAYERS_REQUEST) return {INFO};
+    if (request == RULES_REQUEST) return {PLAYERS};
+    return {};
+}
+
+TEST(HalfLifeQuery, ThreeRepliesInAnyOrderFillOnePairOfLists) {
+    ASSERT_FALSE(INFO.empty() || PLAYERS.empty() || RULES.empty());
+    PluginHost host;
+    FakeUdpServer server(outOfOrder, 150);
+    GameQuery query(host, MIME_TYPE, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send()) << query.record()->statusText;
+    ASSERT_TRUE(query.waitForResults(3));
+
+    EXPECT_EQ((std::vector<std::string>{INFO_REQUEST, PLAYERS_REQUEST, RULES_REQUEST}), server.requests());
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), query.results);
+    PluginInstance* record = query.record();
+    EXPECT_STREQ("Crossfire Club | Classic DM", record->hostName);
+    EXPECT_STREQ("16", record->maxPlayersText);
+    EXPECT_STREQ("3", record->playerCountText);
+    EXPECT_STREQ("", record->statusText);
+    EXPECT_EQ(nullptr, record->replyBuffer);
+    int ping = atoi(record->pingText);
+    EXPECT_GE(ping, 140) << record->pingText;
+    EXPECT_LT(ping, 290) << "the ping is the time to the first reply, not to the last";
+    EXPECT_EQ(7u, query.rules().size());
+    GameQuery::Rows players = query.players();
+    ASSERT_EQ(3u, players.size());
+    // Each row goes in at the top; the window sorts afterwards.
+    EXPECT_EQ((std::vector<std::string>{"1:02:05", "12", "Gordon"}), players[2]);
+    EXPECT_EQ((std::vector<std::string>{"0:00:59", "-3", "[LMD] Adrian Shephard"}), players[1]);
+    EXPECT_EQ((std::vector<std::string>{"10:00:00", "0", "barney"}), players[0]);
+}
+
+TEST(HalfLifeQuery, SocketStaysOpenForALateReplyUntilTheNextQueryClosesIt) {
+    PluginHost host;
+    FakeUdpServer server([](const std::string& request) {
+        return request == INFO_REQUEST ? std::vector<std::string>{INFO} : std::vector<std::string>();
+    });
+    GameQuery query(host, MIME_TYPE, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(query.waitForResults(1));
+    fstest::pumpFor(100);
+    SOCKET first = query.record()->sock;
+    ASSERT_NE(INVALID_SOCKET, first);
+    sockaddr_in local = fstest::localAddress(first);
+    EXPECT_FALSE(fstest::addressIsFree(local)) << "the socket is still open after a reply";
+
+    server.sendToLastSender(PLAYERS);
+    ASSERT_TRUE(query.waitForResults(2)) << "a reply that comes later is still read";
+    EXPECT_EQ((std::vector<int>{1, 1}), query.results);
+    EXPECT_EQ(3u, query.players().size());
+    EXPECT_STREQ("3", query.record()->playerCountText);
+
+    ASSERT_EQ(1, query.send());
+    EXPECT_TRUE(fstest::addressIsFree(local)) << "the next query closed the socket left open";
+    ASSERT_TRUE(query.waitForResults(3));
+    EXPECT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 6; })) << "three requests each time";
+}
+
+TEST(HalfLifeQuery, DefaultPortAndPortTextWithTrailingCharacters) {
+    PluginHost host;
+    GameQuery defaultPort(host, MIME_TYPE, "127.0.0.1");
+    EXPECT_STREQ("27015", defaultPort.record()->port);
+
+    FakeUdpServer server([](const std::string& request) {
+        return request == INFO_REQUEST ? std::vector<std::string>{INFO} : std::vector<std::string>();
+    });
+    GameQuery query(host, MIME_TYPE, "127.0.0.1:" + server.portText() + "x");
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(query.waitForResults(1));
+    EXPECT_EQ((std::vector<int>{1}), query.results);
+}
+
+TEST(HalfLifeQuery, OtherTypeByteIsAnInvalidPacketThatChangesNothing) {
+    PluginHost host;
+    FakeUdpServer server([](const std::string& request) {
+        return request == INFO_REQUEST ? std::vector<std::string>{std::string("\xff\xff\xff\xffj\0", 6)}
+                                       : std::vector<std::string>();
+    });
+    GameQuery query(host, MIME_TYPE, "127.0.0.1:" + server.portText());
+    strcpy(query.record()->hostName, "Before");
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(query.waitForResults(1));
+    EXPECT_EQ((std::vector<int>{0}), query.results);
+    EXPECT_STREQ("Invalid packet", query.record()->statusText);
+    EXPECT_STREQ("", query.record()->pingText);
+    EXPECT_STREQ("Before", query.record()->hostName);
+    EXPECT_TRUE(query.rules().empty());
+    EXPECT_EQ(nullptr, query.record()->replyBuffer);
+}
+
+// Through the plug-in window: an embed of the Half Life type queries at its first paint,
+// and the window takes each reply datagram into the same pair of lists.
+class HalfLifePanel {
+public:
+    HalfLifePanel(PluginHost& host, FakeUdpServer& server)
+        : embed(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + server.portText()}}) {}
+    PluginInstance* record() { return embed.record(); }
+    size_t rows(HWND list) { return fstest::listRows(list).size(); }
+    bool waitForRows(size_t rules, size_t players, int timeoutMs = 3000) {
+        return fstest::pumpUntil(
+            [&] { return rows(record()->rulesList) == rules && rows(record()->playersList) == players; }, timeoutMs);
+    }
+    fstest::Embed embed;
+};
+
+std::vector<std::string> eachInTurn(const std::string& request) {
+    if (request == INFO_REQUEST) return {INFO};
+    if (request == PLAYERS_REQUEST) return {PLAYERS};
+    if (request == RULES_REQUEST) return {RULES};
+    return {};
+}
+
+TEST(HalfLifePanel, ThreeReplyDatagramsFillOnePairOfLists) {
+    PluginHost host;
+    FakeUdpServer server(eachInTurn, 50);
+    HalfLifePanel panel(host, server);
+    ASSERT_TRUE(panel.waitForRows(7, 3)) << panel.record()->statusText;
+    fstest::pumpFor(100);
+    EXPECT_EQ(7u, panel.rows(panel.record()->rulesList)) << "no reply is taken twice";
+    EXPECT_STREQ("", panel.record()->statusText);
+    EXPECT_STREQ("Crossfire Club | Classic DM", panel.record()->hostName);
+    EXPECT_STREQ("16", panel.record()->maxPlayersText);
+    EXPECT_STREQ("3", panel.record()->playerCountText);
+    EXPECT_TRUE(IsWindowEnabled(panel.record()->joinButton));
+    GameQuery::Rows rules = fstest::listRows(panel.record()->rulesList);
+    EXPECT_NE(rules.end(), std::find(rules.begin(), rules.end(), std::vector<std::string>{"_MAP", "crossfire"}));
+    EXPECT_NE(rules.end(), std::find(rules.begin(), rules.end(), std::vector<std::string>{"mp_fraglimit", "50"}));
+}
+
+TEST(HalfLifePanel, AReplyAfterTheReplyTimeIsStillTakenIn) {
+    PluginHost host;
+    FakeUdpServer server([](const std::string& request) {
+        return request == INFO_REQUEST ? std::vector<std::string>{INFO} : std::vector<std::string>();
+    });
+    HalfLifePanel panel(host, server);
+    ASSERT_TRUE(panel.waitForRows(3, 0));
+    fstest::pumpFor(1500);  // longer than the reply timer of 1200 ms
+    EXPECT_STREQ("", panel.record()->statusText) << "the first reply stopped the reply timer";
+
+    server.sendToLastSender(PLAYERS);
+    ASSERT_TRUE(panel.waitForRows(3, 3));
+    EXPECT_STREQ("3", panel.record()->playerCountText);
+}
+
+TEST(HalfLifePanel, TheNextRefreshClosesTheSocketLeftOpenAndStartsAfresh) {
+    PluginHost host;
+    FakeUdpServer server(eachInTurn);
+    HalfLifePanel panel(host, server);
+    ASSERT_TRUE(panel.waitForRows(7, 3));
+    sockaddr_in local = fstest::localAddress(panel.record()->sock);
+    EXPECT_FALSE(fstest::addressIsFree(local));
+
+    SendMessageA(panel.embed.window(), WM_COMMAND, IDC_REFRESH, 0);
+    EXPECT_TRUE(fstest::addressIsFree(local)) << "the refresh closed the socket of the last query";
+    ASSERT_TRUE(panel.waitForRows(7, 3)) << "the new lists hold one query's rows";
+    fstest::pumpFor(100);
+    EXPECT_EQ(7u, panel.rows(panel.record()->rulesList));
+    EXPECT_EQ(6, server.requestCount());
+}
+
+}  // namespace

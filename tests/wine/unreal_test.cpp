@@ -1,0 +1,180 @@
+// The Unreal Tournament module inside the plug-in against fake servers on 127.0.0.1: the
+// requests on the port above the game port, datagrams on one socket, the ping to the
+// first of them, and the socket that stays open until the next query.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/wine/game_query.h"
+
+using fstest::FakeUdpServer;
+using fstest::GameQuery;
+using fstest::PluginHost;
+
+namespace {
+
+const char MIME_TYPE[] = "application/x-fragscope-unreal";
+const std::string RULES_INFO_REQUEST("\\rules\\\\info\\\n\0", 15);
+const std::string PLAYERS_REQUEST("\\players\\\n\0", 11);
+const std::string INFO = fstest::readCapture("unreal/info.txt");
+const std::string RULES = fstest::readCapture("unreal/rules.txt");
+const std::string PLAYERS = fstest::readCapture("unreal/players.txt");
+
+std::string portBelow(const FakeUdpServer& server) { return std::to_string(server.port() - 1); }
+
+TEST(UnrealQuery, QueriesGoToThePortAboveAndSeveralDatagramsFillOnePairOfLists) {
+    ASSERT_FALSE(INFO.empty() || RULES.empty() || PLAYERS.empty());
+    PluginHost host;
+    // The rules and info come in two datagrams, the players in one more, 150 ms apart.
+    FakeUdpServer server(
+        [](const std::string& request) {
+            if (request == RULES_INFO_REQUEST) return std::vector<std::string>{INFO, RULES};
+            if (request == PLAYERS_REQUEST) return std::vector<std::string>{PLAYERS};
+            return std::vector<std::string>();
+        },
+        150);
+    GameQuery query(host, MIME_TYPE, "127.0.0.1:" + portBelow(server));
+    ASSERT_EQ(1, query.send()) << query.record()->statusText;
+    ASSERT_TRUE(query.waitForResults(3));
+
+    EXPECT_EQ((std::vector<std::string>{RULES_INFO_REQUEST, PLAYERS_REQUEST}), server.requests())
+        << "both requests reach the server on the port above the page's";
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), query.results);
+    PluginInstance* record = query.record();
+    EXPECT_STREQ("Facing Worlds Fan Club", record->hostName);
+    EXPECT_STREQ("16", record->maxPlayersText);
+    EXPECT_STREQ("2", record->playerCountText);
+    EXPECT_STREQ("", record->statusText);
+    int ping = atoi(record->pingText);
+    EXPECT_GE(ping, 140) << record->pingText;
+    EXPECT_LT(ping, 290) << "the ping is the time to the first datagram, not to the last";
+    EXPECT_EQ(22u, query.rules().size());
+    GameQuery::Rows players = query.players();
+    ASSERT_EQ(2u, players.size());
+    EXPECT_EQ((std::vector<std::string>{"40", "5", "Bob"}), players[1]);
+    EXPECT_EQ((std::vector<std::string>{"112", "-2", "Lady\\Killer"}), players[0]);
+}
+
+TEST(UnrealQuery, DefaultPortIsTheGamePortAndTheJoinArgumentNamesIt) {
+    PluginHost host;
+    GameQuery query(host, MIME_TYPE, "127.0.0.1");
+    EXPECT_STREQ("7777", query.record()->port);
+    GameInfo info;
+    query.record()->getGameInfo(&info);
+    char argument[64];
+    snprintf(argument, sizeof argument, info.connectFormat, query.record()->server, query.record()->port);
+    EXPECT_STREQ("127.0.0.1:7777", argument);
+}
+
+TEST(UnrealQuery, SocketStaysOpenForALateDatagramUntilTheNextQueryClosesIt) {
+    PluginHost host;
+    FakeUdpServer server([](const std::string& request) {
+        return request == RULES_INFO_REQUEST ? std::vector<std::string>{INFO} : std::vector<std::string>();
+    });
+    GameQuery query(host, MIME_TYPE, "127.0.0.1:" + portBelow(server));
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(query.waitForResults(1));
+    fstest::pumpFor(100);
+    sockaddr_in local = fstest::localAddress(query.record()->sock);
+    EXPECT_FALSE(fstest::addressIsFree(local)) << "the socket is still open after a datagram";
+
+    server.sendToLastSender(PLAYERS);
+    ASSERT_TRUE(query.waitForResults(2));
+    EXPECT_EQ(2u, query.players().size());
+
+    ASSERT_EQ(1, query.send());
+    EXPECT_TRUE(fstest::addressIsFree(local)) << "the next query closed the socket left open";
+    ASSERT_TRUE(query.waitForResults(3));
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), query.results);
+}
+
+TEST(UnrealQuery, DatagramWithoutQueryidIsAnInvalidPacket) {
+    PluginHost host;
+    FakeUdpServer server([](const std::string& request) {
+        return request == RULES_INFO_REQUEST
+                   ? std::vector<std::string>{"\\hostname\\Impostor\\numplayers\\3\\maxplayers\\8"}
+                   : std::vector<std::string>();
+    });
+    GameQuery query(host, MIME_TYPE, "127.0.0.1:" + portBelow(server));
+    strcpy(query.record()->hostName, "Before");
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(query.waitForResults(1));
+    EXPECT_EQ((std::vector<int>{0}), query.results);
+    EXPECT_STREQ("Invalid packet", query.record()->statusText);
+    EXPECT_STREQ("Before", query.record()->hostName);
+    EXPECT_TRUE(query.rules().empty());
+}
+
+std::vector<std::string> severalDatagrams(const std::string& request) {
+    if (request == RULES_INFO_REQUEST) return {INFO, RULES};
+    if (request == PLAYERS_REQUEST) return {PLAYERS};
+    return {};
+}
+
+// Through the plug-in window: an embed of the Unreal Tournament type queries the port
+// above its own at its first paint, and the window takes each datagram into one pair of lists.
+TEST(UnrealPanel, SeveralDatagramsFillOnePairOfLists) {
+    PluginHost host;
+    FakeUdpServer server(severalDatagrams, 50);
+    fstest::Embed embed(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + portBelow(server)}});
+    PluginInstance* record = embed.record();
+    ASSERT_TRUE(fstest::pumpUntil([&] {
+        return fstest::listRows(record->rulesList).size() == 22 && fstest::listRows(record->playersList).size() == 2;
+    })) << record->statusText;
+    EXPECT_EQ((std::vector<std::string>{RULES_INFO_REQUEST, PLAYERS_REQUEST}), server.requests());
+    EXPECT_STREQ("", record->statusText);
+    EXPECT_STREQ("Facing Worlds Fan Club", record->hostName);
+    EXPECT_STREQ("2", record->playerCountText);
+    EXPECT_STREQ("16", record->maxPlayersText);
+
+    // A datagram after the reply time is still taken in, until the next refresh.
+    fstest::pumpFor(1300);
+    EXPECT_STREQ("", record->statusText);
+    server.sendToLastSender("\\player_2\\Late\\frags_2\\0\\ping_2\\99\\queryid\\41.4");
+    ASSERT_TRUE(fstest::pumpUntil([&] { return fstest::listRows(record->playersList).size() == 3; }));
+
+    sockaddr_in local = fstest::localAddress(record->sock);
+    SendMessageA(embed.window(), WM_COMMAND, IDC_REFRESH, 0);
+    EXPECT_TRUE(fstest::addressIsFree(local)) << "the refresh closed the socket of the last query";
+    ASSERT_TRUE(fstest::pumpUntil([&] { return fstest::listRows(record->playersList).size() == 2; }));
+}
+
+// A Half Life panel and an Unreal Tournament panel on one page, each against its own
+// server answering in several datagrams. Leaves a screenshot of the page in the working
+// folder: both_panels.bmp.
+TEST(UnrealPanel, BesideAHalfLifePanelOnOnePage) {
+    const std::string hlInfo = fstest::readCapture("halflife/info.bin");
+    const std::string hlPlayers = fstest::readCapture("halflife/players.bin");
+    const std::string hlRules = fstest::readCapture("halflife/rules.bin");
+    PluginHost host;
+    FakeUdpServer unrealServer(severalDatagrams, 20);
+    FakeUdpServer halfLifeServer(
+        [&](const std::string& request) {
+            if (request.find("info") != std::string::npos) return std::vector<std::string>{hlInfo};
+            if (request.find("players") != std::string::npos) return std::vector<std::string>{hlPlayers};
+            if (request.find("rules") != std::string::npos) return std::vector<std::string>{hlRules};
+            return std::vector<std::string>();
+        },
+        20);
+    fstest::Embed halfLife(host, "application/x-fragscope-halflife",
+                           fstest::Attributes{{"server", "127.0.0.1:" + halfLifeServer.portText()}});
+    fstest::Embed unreal(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + portBelow(unrealServer)}});
+    ASSERT_TRUE(fstest::pumpUntil([&] {
+        return fstest::listRows(halfLife.record()->playersList).size() == 3 &&
+               fstest::listRows(halfLife.record()->rulesList).size() == 7 &&
+               fstest::listRows(unreal.record()->playersList).size() == 2 &&
+               fstest::listRows(unreal.record()->rulesList).size() == 22;
+    }));
+    EXPECT_STREQ("Crossfire Club | Classic DM", halfLife.record()->hostName);
+    EXPECT_STREQ("3", halfLife.record()->playerCountText);
+    EXPECT_STREQ("16", halfLife.record()->maxPlayersText);
+    EXPECT_STREQ("Facing Worlds Fan Club", unreal.record()->hostName);
+    EXPECT_STREQ("2", unreal.record()->playerCountText);
+    EXPECT_STREQ("16", unreal.record()->maxPlayersText);
+    EXPECT_EQ(2, unrealServer.requestCount()) << "the Unreal queries arrive on the port above the page's";
+    fstest::pumpFor(200);
+    fstest::Capture(halfLife.topWindow()).saveBmp("both_panels.bmp");
+}
+
+}  // namespace
