@@ -1,5 +1,75 @@
-// Not yet written: joining a game.
+// The join button: starts the game's executable connected to the page's server, and
+// closes the browser afterwards when the quit-browser switch is on.
+#include "ui/join_text.h"
+#include "core/settings.h"
 #include "ui/ui.h"
 
-void UI_joinGame(PluginInstance*) {}
-int launchGame(const char*, const char*, const char*) { return 0; }
+static const char LAUNCH_FAILED_TEXT[] =
+    "Could not launch the game. Please use the options dialog to set the correct path (press right mouse "
+    "button in plug-in window).";
+static const char ADDRESS_REFUSED_TEXT[] = "The server address cannot be used for joining.";
+
+enum { QUIT_BROWSER_POSITION = 2 };
+
+// The entry of the game named in displayName; the last one found when several match,
+// null when none does.
+static const GameSettings* chosenGameSettings(const char* displayName) {
+    int found[GAME_SETTINGS_COUNT];
+    int count = findGameSettings(displayName, found);
+    if (count == 0) return NULL;
+    return &pluginSettings.games[found[count - 1]];
+}
+
+// Walks up the parents of the plug-in window to the browser's top window.
+static void closeBrowserWindow(HWND hwnd) {
+    HWND top = hwnd;
+    for (HWND parent = GetParent(top); parent != NULL; parent = GetParent(top)) top = parent;
+    if (top == NULL || top == GetDesktopWindow()) return;
+    PostMessageA(top, WM_CLOSE, 0, 0);
+}
+
+void UI_joinGame(PluginInstance* instance) {
+    if (instance == NULL || instance->getGameInfo == NULL) return;
+    GameInfo info = {};
+    instance->getGameInfo(&info);
+
+    // The page's texts go onto a command line: refuse anything beyond a plain address.
+    if (!isJoinableHost(instance->server) || !isJoinablePort(instance->port)) {
+        MessageBoxA(instance->hwnd, ADDRESS_REFUSED_TEXT, "Error", MB_OK);
+        return;
+    }
+    char connectText[CONNECT_TEXT_SIZE];
+    buildConnectText(connectText, sizeof connectText, info.connectFormat, instance->server, instance->port);
+
+    const GameSettings* settings = chosenGameSettings(info.displayName);
+    int started = connectText[0] != '\0' && settings != NULL &&
+                  launchGame(settings->exePath, settings->commandLine, connectText);
+    if (!started) {
+        MessageBoxA(instance->hwnd, LAUNCH_FAILED_TEXT, "Error", MB_OK);
+        return;
+    }
+    // Posted, and only after a good start, so the current message ends normally.
+    if (instance->popupMenu != NULL && UI_isMenuItemChecked(instance->popupMenu, QUIT_BROWSER_POSITION))
+        closeBrowserWindow(instance->hwnd);
+}
+
+int launchGame(const char* exePath, const char* commandLine, const char* connectText) {
+    char workingFolder[WORKING_FOLDER_SIZE];
+    if (!workingFolderOf(workingFolder, sizeof workingFolder, exePath)) return 0;
+    char launchLine[LAUNCH_LINE_SIZE];
+    if (!buildLaunchLine(launchLine, sizeof launchLine, exePath, connectText, commandLine)) return 0;
+
+    // The path is given as the application name as well, so no search and no split of
+    // the command line decides which program starts.
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    BOOL created = CreateProcessA(exePath, launchLine, NULL, NULL, FALSE,
+                                  CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, NULL, workingFolder, &startup,
+                                  &process);
+    if (created) {
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    return created ? 1 : 0;
+}

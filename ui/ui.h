@@ -26,6 +26,8 @@ extern uint32_t rowKeyCounter;
 
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The instance whose options dialog started last; its game is the one Browse picks for.
+extern PluginInstance* optionsInstance;
 
 // The join button: starts the game's executable connected to the instance's server.
 void UI_joinGame(PluginInstance* instance);
