@@ -176,6 +176,8 @@ std::string richInfo() {
            "\\version\\1.21\\fraglimit\\30\\timelimit\\20\\dmflags\\16";
 }
 
+// FRAGSCOPE_SCREENSHOT=<file.bmp> saves the first filled panel; docs/kingpin-panel.png
+// is that file converted with ImageMagick.
 // Pumps like a browser and times one reply: from the moment the notification is taken
 // from the queue to the end of the panel's repaint (the dispatch repaints at once), and
 // on until the lists have painted their rows as well.

@@ -339,6 +339,15 @@ void CALLBACK closeDialogs(HWND, UINT, UINT_PTR, DWORD) {
     EnumThreadWindows(GetCurrentThreadId(), cancelDialog, (LPARAM)&dialogClosed);
 }
 
+// The options command with its dialog cancelled as soon as it shows.
+void optionsCancelled(KingpinPanel& panel) {
+    dialogClosed = false;
+    UINT_PTR closer = SetTimer(NULL, 0, 50, closeDialogs);
+    panel.command(IDM_OPTIONS);
+    KillTimer(NULL, closer);
+    EXPECT_TRUE(dialogClosed) << "no options dialog was shown";
+}
+
 int requestsAfter(KingpinPanel& panel, int ms) {
     fstest::pumpFor(ms);
     return panel.server->requestCount();
@@ -370,15 +379,13 @@ TEST(AutoRefresh, TheOptionsCommandKeepsTheSwitchAndRestartsThePeriod) {
         ASSERT_TRUE(panel.waitForShown());
         HMENU popup = panel.record()->popupMenu;
 
-        panel.command(IDM_OPTIONS);  // switched off: stays off
+        optionsCancelled(panel);  // switched off: stays off
         EXPECT_EQ(0u, fswin::menuItemState(popup, 1) & MFS_CHECKED);
         EXPECT_EQ(1, requestsAfter(panel, 1400));
 
         panel.command(IDM_AUTOREFRESH);
         fstest::pumpFor(700);
-        UINT_PTR closer = SetTimer(NULL, 0, 50, closeDialogs);
-        panel.command(IDM_OPTIONS);
-        KillTimer(NULL, closer);
+        optionsCancelled(panel);
         EXPECT_EQ((UINT)MFS_CHECKED, fswin::menuItemState(popup, 1) & MFS_CHECKED);
         int atClose = panel.server->requestCount();
         EXPECT_EQ(atClose, requestsAfter(panel, 800)) << "the period starts anew when the dialog closes";
