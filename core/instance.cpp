@@ -117,7 +117,7 @@ static void attachWindow(PluginInstance* record, NPWindow* window) {
     SetPropA(hwnd, INSTANCE_PROPERTY, record);
     // A switched-on auto refresh follows the instance to its new window.
     if (record->uiCreated && UI_isMenuItemChecked(record->popupMenu, 1))
-        SetTimer(hwnd, TIMER_AUTOREFRESH, pluginSettings.autoRefreshSeconds * 1000, NULL);
+        SetTimer(hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
     repaintAtOnce(hwnd);
 }
 

@@ -22,3 +22,9 @@ void terminateSettingsTexts(PluginSettings* settings) {
         settings->games[i].commandLine[SETTINGS_TEXT_SIZE - 1] = '\0';
     }
 }
+
+uint32_t autoRefreshMilliseconds(uint32_t seconds) {
+    const uint64_t longestTimer = 0x7FFFFFFF;  // the window timer's maximum
+    uint64_t milliseconds = (uint64_t)seconds * 1000u;
+    return (uint32_t)(milliseconds > longestTimer ? longestTimer : milliseconds);
+}

@@ -26,6 +26,10 @@ extern const char* const gameSettingsWords[GAME_SETTINGS_COUNT];
 // their indexes to found and answers how many there are.
 int findGameSettings(const char* text, int found[GAME_SETTINGS_COUNT]);
 
+// The auto-refresh period in milliseconds; a period too long for a window timer stays
+// the longest one instead of wrapping round to a short one.
+uint32_t autoRefreshMilliseconds(uint32_t seconds);
+
 // Makes every text setting a terminated text of at most 255 characters.
 void terminateSettingsTexts(PluginSettings* settings);
 

@@ -116,19 +116,12 @@ static void onTimer(PluginInstance* instance, WPARAM timer) {
 
 // ---- menu commands
 
-// The settings' seconds in milliseconds; a period too long for the timer stays the
-// longest one instead of wrapping round to a short one.
-static UINT autoRefreshPeriod() {
-    uint64_t ms = (uint64_t)pluginSettings.autoRefreshSeconds * 1000u;
-    return ms > USER_TIMER_MAXIMUM ? (UINT)USER_TIMER_MAXIMUM : (UINT)ms;
-}
-
 static void onAutoRefreshToggle(PluginInstance* instance) {
     if (UI_isMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH)) {
         KillTimer(instance->hwnd, TIMER_AUTOREFRESH);
         UI_setMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH, 0);
     } else {
-        SetTimer(instance->hwnd, TIMER_AUTOREFRESH, autoRefreshPeriod(), NULL);
+        SetTimer(instance->hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
         UI_setMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH, 1);
     }
 }

@@ -49,3 +49,12 @@ TEST(Settings, AFullTextBufferIsTerminated) {
     EXPECT_EQ(255u, strlen(settings.games[3].commandLine));
     EXPECT_EQ(255u, strlen(settings.games[0].exePath));
 }
+
+TEST(Settings, AutoRefreshPeriodNeverWrapsRound) {
+    struct Case {
+        uint32_t seconds;
+        uint32_t milliseconds;
+    } cases[] = {{0, 0}, {2, 2000}, {10, 10000}, {2147483, 2147483000u}, {2147484, 0x7FFFFFFF}, {4294968, 0x7FFFFFFF},
+                 {0xFFFFFFFF, 0x7FFFFFFF}};
+    for (const Case& c : cases) EXPECT_EQ(c.milliseconds, autoRefreshMilliseconds(c.seconds)) << c.seconds;
+}
