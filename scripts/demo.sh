@@ -60,20 +60,17 @@ start_servers() {
 
 run_viewer() {
     cd "$ROOT"
-    source "$ROOT/scripts/wine-env.sh"
-    start_wineserver
-    trap 'stop_servers; wineserver -k >/dev/null 2>&1 || true' EXIT
     local viewer=("$ROOT/build/x64/fragscope-viewer.exe")
     local dll="$ROOT/build/x64/NPSrvwatch.dll"
     if [ "$HEADLESS" = 0 ]; then
         step "Opening the demo page (close the window to stop)"
-        /usr/lib/wine/wine64 "${viewer[@]}" "$dll" "$ROOT/examples/demo.html"
+        "$ROOT/scripts/with-wine.sh" /usr/lib/wine/wine64 "${viewer[@]}" "$dll" "$ROOT/examples/demo.html"
         return
     fi
     step "Showing the demo page on a virtual screen for $SECONDS_BEFORE_SHOT seconds"
     rm -f "$OUT/demo.png" "$OUT/demo.json"
     local status=0
-    xvfb-run -a -s "-screen 0 1280x1024x24" /usr/lib/wine/wine64 "${viewer[@]}" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/with-wine.sh" /usr/lib/wine/wine64 "${viewer[@]}" \
         --screenshot "$OUT/demo.png" --json --seconds "$SECONDS_BEFORE_SHOT" \
         "$dll" "$ROOT/examples/demo.html" > "$OUT/demo.json" 2> "$OUT/viewer.log" || status=$?
     grep -v '^X connection to' "$OUT/viewer.log" >&2 || true

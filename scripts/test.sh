@@ -9,7 +9,5 @@ echo "== native tests and static checks"
 ctest --test-dir build/native --output-on-failure
 
 echo "== Wine tests (64-bit DLL, Xvfb)"
-source scripts/wine-env.sh
-start_wineserver
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/x64 --output-on-failure
+xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-wine.sh ctest --test-dir build/x64 --output-on-failure
 echo "== all tests passed"

@@ -14,13 +14,17 @@ trap 'rm -rf "$WORK"' EXIT
 export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The display the test run already has (scripts/test.sh runs under Xvfb), else one of its own.
+on_display() {
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
 failures=0
 
 # run NAME ARGS...: the viewer headless for one second; output in $WORK/NAME.out and .err
 run() {
     local name="$1"; shift
     local status=0
-    xvfb-run -a /usr/lib/wine/wine64 "$VIEWER" --seconds 1 "$@" > "$WORK/$name.out" 2> "$WORK/$name.err" || status=$?
+    on_display /usr/lib/wine/wine64 "$VIEWER" --seconds 1 "$@" > "$WORK/$name.out" 2> "$WORK/$name.err" || status=$?
     echo "$status" > "$WORK/$name.status"
 }
 expect() {  # expect NAME STATUS TEXT: the exit status, and TEXT in the output

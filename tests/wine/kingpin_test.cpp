@@ -6,76 +6,29 @@
 #include <string>
 
 #include "resources/resource.h"
+#include "tests/wine/support/module_query.h"
 #include "tests/wine/support/plugin_host.h"
 
 using fstest::Attributes;
 using fstest::Embed;
 using fstest::FakeUdpServer;
 using fstest::PluginHost;
+using fstest::answer;
+using fstest::localPort;
+using fstest::portIsFree;
+using fstest::silent;
 
 namespace {
 
 const std::string STATUS_REQUEST("\xff\xff\xff\xffstatus\n\0", 12);
 const char INFO[] = "\\hostname\\Bar Room\\maxclients\\16\\mapname\\kpdm1";
 
-// Keeps the socket of the last read notification in the window's user data.
-LRESULT CALLBACK notificationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SERVERREPLY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)wParam);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND createNotificationWindow() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA windowClass;
-        memset(&windowClass, 0, sizeof windowClass);
-        windowClass.lpfnWndProc = notificationProc;
-        windowClass.lpszClassName = "FragscopeTestNotifications";
-        RegisterClassA(&windowClass);
-        registered = true;
-    }
-    return CreateWindowExA(0, "FragscopeTestNotifications", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
-}
-
-// A Kingpin instance whose socket notifications go to a plain window of the test, so
-// the module is driven without the plug-in's window procedure.
-class KingpinQuery {
+// A Kingpin instance driven without the plug-in's window procedure.
+class KingpinQuery : public fstest::ModuleQuery {
 public:
     KingpinQuery(PluginHost& host, const std::string& server)
-        : embed(host, "application/x-fragscope-plugin", Attributes{{"server", server}}, 200, 100, false) {
-        notifications = createNotificationWindow();
-        record()->hwnd = notifications;
-    }
-    ~KingpinQuery() {
-        record()->hwnd = NULL;
-        embed.destroy();
-        DestroyWindow(notifications);
-    }
-    PluginInstance* record() { return embed.record(); }
-    int send() { return record()->sendQuery(record()); }
-
-    // Waits for a read notification of the instance's current socket.
-    bool waitForReply(int timeoutMs = 2000) {
-        SetWindowLongPtrA(notifications, GWLP_USERDATA, (LONG_PTR)INVALID_SOCKET);
-        return fstest::pumpUntil(
-            [&] { return (SOCKET)GetWindowLongPtrA(notifications, GWLP_USERDATA) == record()->sock; }, timeoutMs);
-    }
-    int handle() { return record()->handleReply(record()); }
-
-    Embed embed;
-    HWND notifications;
+        : ModuleQuery(host, "application/x-fragscope-plugin", server) {}
 };
-
-FakeUdpServer::Responder answer(const std::string& reply) {
-    return [reply](const std::string&) { return std::vector<std::string>{reply}; };
-}
-
-FakeUdpServer::Responder silent() {
-    return [](const std::string&) { return std::vector<std::string>(); };
-}
 
 TEST(KingpinQuery, SendsTheStatusRequestAndTakesTheReply) {
     PluginHost host;
@@ -161,25 +114,6 @@ TEST(KingpinQuery, AReplyOfTheFullBufferIsReadToItsLastByte) {
     ASSERT_TRUE(second.waitForReply());
     EXPECT_EQ(0, second.handle());
     EXPECT_EQ(0, strncmp("Receive error (", second.record()->statusText, 15)) << second.record()->statusText;
-}
-
-uint16_t localPort(SOCKET sock) {
-    sockaddr_in local;
-    int length = sizeof local;
-    if (getsockname(sock, (sockaddr*)&local, &length) != 0) return 0;
-    return ntohs(local.sin_port);
-}
-
-// The local port of a closed socket can be bound again; that of an open one cannot.
-bool portIsFree(uint16_t port) {
-    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    bool bound = bind(probe, (sockaddr*)&address, sizeof address) == 0;
-    closesocket(probe);
-    return bound;
 }
 
 TEST(KingpinQuery, ADatagramFromAnotherSenderNeverReachesTheParser) {

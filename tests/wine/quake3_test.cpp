@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/wine/support/module_query.h"
 #include "tests/wine/support/plugin_host.h"
 
 using fstest::Attributes;
 using fstest::Embed;
 using fstest::FakeUdpServer;
 using fstest::PluginHost;
+using fstest::answer;
 
 namespace {
 
@@ -35,58 +37,11 @@ std::string q3Reply(const std::string& info, const std::vector<std::string>& pla
     return reply;
 }
 
-// Keeps the socket of the last read notification in the window's user data.
-LRESULT CALLBACK notificationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SERVERREPLY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)wParam);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND createNotificationWindow() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA windowClass;
-        memset(&windowClass, 0, sizeof windowClass);
-        windowClass.lpfnWndProc = notificationProc;
-        windowClass.lpszClassName = "FragscopeQuake3Notifications";
-        RegisterClassA(&windowClass);
-        registered = true;
-    }
-    return CreateWindowExA(0, "FragscopeQuake3Notifications", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
-}
-
-// A Quake 3 instance whose socket notifications go to a plain window of the test, so the
-// module is driven without the plug-in's window procedure.
-class Quake3Query {
+// A Quake 3 instance driven without the plug-in's window procedure.
+class Quake3Query : public fstest::ModuleQuery {
 public:
-    Quake3Query(PluginHost& host, const std::string& server)
-        : embed(host, QUAKE3_TYPE, Attributes{{"server", server}}, 200, 100, false) {
-        notifications = createNotificationWindow();
-        record()->hwnd = notifications;
-    }
-    ~Quake3Query() {
-        record()->hwnd = NULL;
-        embed.destroy();
-        DestroyWindow(notifications);
-    }
-    PluginInstance* record() { return embed.record(); }
-    int send() { return record()->sendQuery(record()); }
-    bool waitForReply(int timeoutMs = 2000) {
-        SetWindowLongPtrA(notifications, GWLP_USERDATA, (LONG_PTR)INVALID_SOCKET);
-        return fstest::pumpUntil(
-            [&] { return (SOCKET)GetWindowLongPtrA(notifications, GWLP_USERDATA) == record()->sock; }, timeoutMs);
-    }
-    int handle() { return record()->handleReply(record()); }
-
-    Embed embed;
-    HWND notifications;
+    Quake3Query(PluginHost& host, const std::string& server) : ModuleQuery(host, QUAKE3_TYPE, server) {}
 };
-
-FakeUdpServer::Responder answer(const std::string& reply) {
-    return [reply](const std::string&) { return std::vector<std::string>{reply}; };
-}
 
 TEST(Quake3Query, SendsGetstatusAndTakesTheReply) {
     PluginHost host;

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a command with this project's Wine prefix ready on the current display: the prefix's
+# wineserver and Wine's own services are started once, with their output away from the
+# command's pipes (a service holding ctest's output would keep ctest waiting), so each
+# Windows program then starts in half a second. Stops only this prefix's wineserver.
+#   scripts/with-wine.sh COMMAND [ARGUMENTS...]     (DISPLAY must be set, e.g. by xvfb-run)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/wine-env.sh
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || echo "== creating the Wine prefix (once, 10 to 20 seconds)" >&2
+wineserver -p </dev/null >/dev/null 2>&1 &
+"$WINE64" wineboot -u </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+"$@"
