@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+
+#include "games/halflife/halflife_reply.h"
 #include "games/kingpin/kingpin_reply.h"
+#include "games/quake3/quake3_reply.h"
 #include "games/reply_sink.h"
+#include "games/unreal/unreal_reply.h"
 
 namespace {
 
@@ -37,6 +43,11 @@ std::string kingpinReply(int players) {
     return reply;
 }
 
+std::string capture(const char* name) {
+    std::ifstream file(std::string(BENCH_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 double nanosecondsPerParse(const Bench& bench, int iterations) {
     std::vector<char> buffer(bench.reply.size() + 1);
     double best = 1e30;
@@ -61,6 +72,33 @@ int main() {
          [](char* text, size_t) {
              CountingSink sink;
              return KP_parseReply(text, sink);
+         }},
+        {"quake3, OSP capture the flag", capture("quake3/osp_ctf.bin"),
+         [](char* text, size_t) {
+             CountingSink sink;
+             Q3Display display = {1, 1, -1, 0};
+             return Q3_parseReply(text, sink, display);
+         }},
+        {"quake3, free for all with bots", capture("quake3/baseq3_ffa.bin"),
+         [](char* text, size_t) {
+             CountingSink sink;
+             Q3Display display = {1, 1, -1, 0};
+             return Q3_parseReply(text, sink, display);
+         }},
+        {"half life, players datagram", capture("halflife/players.bin"),
+         [](char* bytes, size_t length) {
+             CountingSink sink;
+             return HL_parseReply(bytes, length, sink);
+         }},
+        {"half life, rules datagram", capture("halflife/rules.bin"),
+         [](char* bytes, size_t length) {
+             CountingSink sink;
+             return HL_parseReply(bytes, length, sink);
+         }},
+        {"unreal, players datagram", capture("unreal/players.txt"),
+         [](char* text, size_t) {
+             CountingSink sink;
+             return UT_parseReply(text, sink);
          }},
     };
     printf("%-36s %8s %12s\n", "reply", "bytes", "ns/parse");
