@@ -37,8 +37,13 @@ int compareNoCase(const char* a, const char* b) {
     const unsigned char* q = (const unsigned char*)b;
     for (;; p++, q++) {
         int d = lowerAscii(*p) - lowerAscii(*q);
-        if (d != 0 || *p == '\0') return d;
+        if (d != 0 || *p == '\0') return (d > 0) - (d < 0);
     }
+}
+
+int compareLeadingInts(const char* a, const char* b) {
+    int x = leadingInt(a), y = leadingInt(b);
+    return (x > y) - (x < y);
 }
 
 int leadingInt(const char* text) {

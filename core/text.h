@@ -12,8 +12,12 @@ size_t copyText(char* dst, size_t size, const char* src, size_t maxChars = (size
 // Appends src to the terminated text in dst, truncating at the buffer's end.
 void appendText(char* dst, size_t size, const char* src);
 
-// Case-insensitive comparison of ASCII letters, as the C library's stricmp: <0, 0, >0.
+// Case-insensitive comparison of ASCII letters, as the C library's stricmp: -1, 0 or 1.
 int compareNoCase(const char* a, const char* b);
+
+// Compares the leading numbers of two cells (as leadingInt reads them): -1, 0 or 1,
+// without the overflow a subtraction would have.
+int compareLeadingInts(const char* a, const char* b);
 
 // The decimal number at the start of text as the C library's atoi reads it, without
 // its undefined behaviour on overflow: leading blanks, a sign, digits; saturates at

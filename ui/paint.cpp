@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "core/text.h"
+#include "ui/gdi_scope.h"
 #include "ui/server_title.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
@@ -21,37 +22,6 @@ enum {
     LOGO_BLOCK = 50,
     PING_LABEL_SIZE = 64,
     PLAYERS_LABEL_SIZE = 256,
-};
-
-// Puts an object into a device context for one scope and takes it out again.
-class ScopedSelect {
-public:
-    ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object != NULL ? SelectObject(dc, object) : NULL) {}
-    ~ScopedSelect() {
-        if (previous_ != NULL) SelectObject(dc_, previous_);
-    }
-
-    ScopedSelect(const ScopedSelect&) = delete;
-    ScopedSelect& operator=(const ScopedSelect&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
-class ScopedMemoryDC {
-public:
-    explicit ScopedMemoryDC(HDC like) : dc_(CreateCompatibleDC(like)) {}
-    ~ScopedMemoryDC() {
-        if (dc_ != NULL) DeleteDC(dc_);
-    }
-    HDC get() const { return dc_; }
-
-    ScopedMemoryDC(const ScopedMemoryDC&) = delete;
-    ScopedMemoryDC& operator=(const ScopedMemoryDC&) = delete;
-
-private:
-    HDC dc_;
 };
 
 static void drawText(HDC dc, UINT align, int x, int y, const char* text) {

@@ -138,13 +138,10 @@ int HL_parseReply(const char* bytes, size_t length, ReplySink& sink) {
     return 1;
 }
 
-static int sign(int value) { return (value > 0) - (value < 0); }
-
 int HL_compareCells(char* a, char* b, int column, int order) {
-    if (column == 0 || column == 2) return order * sign(compareNoCase(a, b));
+    if (column == 0 || column == 2) return order * compareNoCase(a, b);
     if (column == 1) {
-        int x = leadingInt(a), y = leadingInt(b);
-        return order * ((x > y) - (x < y));
+        return order * compareLeadingInts(a, b);
     }
     return 0;
 }

@@ -87,17 +87,14 @@ static void keepLettersAndDigits(char* text) {
     *out = '\0';
 }
 
-static int sign(int value) { return (value > 0) - (value < 0); }
-
 int KP_compareCells(char* a, char* b, int column, int order) {
     if (column == 0 || column == 1) {
-        int x = leadingInt(a), y = leadingInt(b);
-        return order * ((x > y) - (x < y));
+        return order * compareLeadingInts(a, b);
     }
     if (column == 2) {
         keepLettersAndDigits(a);
         keepLettersAndDigits(b);
-        return order * sign(compareNoCase(a, b));
+        return order * compareNoCase(a, b);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "games/quake3/quake3_reply.h"
 #include "games/query.h"
+#include "ui/gdi_scope.h"
 #include "ui/ui.h"
 
 // Popup menu position of "Q3 OSP display mode".
@@ -53,36 +54,6 @@ static void Q3_getGameInfo(GameInfo* info) {
     info->connectFormat = "+connect %s:%s";
 }
 
-// Selects an object into a device context for one scope and puts the previous one back.
-class ScopedSelectObject {
-public:
-    ScopedSelectObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    ~ScopedSelectObject() {
-        if (previous_ != NULL && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
-    }
-
-private:
-    ScopedSelectObject(const ScopedSelectObject&);
-    ScopedSelectObject& operator=(const ScopedSelectObject&);
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
-// A solid brush that lives for one scope.
-class AutoDeleteBrush {
-public:
-    explicit AutoDeleteBrush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
-    ~AutoDeleteBrush() {
-        if (brush_ != NULL) DeleteObject(brush_);
-    }
-    HBRUSH get() const { return brush_; }
-
-private:
-    AutoDeleteBrush(const AutoDeleteBrush&);
-    AutoDeleteBrush& operator=(const AutoDeleteBrush&);
-    HBRUSH brush_;
-};
-
 // The walk over a Player cell, painted with GDI into the list's device context.
 class GdiCellCanvas : public Q3CellCanvas {
 public:
@@ -92,7 +63,7 @@ public:
         AutoDeleteBrush brush((COLORREF)colour);
         if (brush.get() == NULL) return;
         // The brush is deselected before it is deleted: the guard is declared after it.
-        ScopedSelectObject select(dc_, brush.get());
+        ScopedSelect select(dc_, brush.get());
         Ellipse(dc_, left, top, right, bottom);
     }
     int drawCharacter(int x, int y, unsigned char character) {
@@ -120,7 +91,7 @@ int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, 
     if (dc == NULL || text == NULL) return 0;
     HFONT font = playerCellFont(instance);
     if (font == NULL) return 0;
-    ScopedSelectObject selectFont(dc, font);
+    ScopedSelect selectFont(dc, font);
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     GdiCellCanvas canvas(dc);
     Q3_walkPlayerCell(text, left, top, bottom, canvas);

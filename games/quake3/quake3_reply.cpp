@@ -283,22 +283,19 @@ char* Q3_sortableName(char* text) {
     return text;
 }
 
-static int sign(int value) { return (value > 0) - (value < 0); }
-
 int Q3_compareCells(char* a, char* b, int column, int order) {
     if (a[0] == '\0' && b[0] == '\0') return 0;
     // Empty cells go after all others whatever the order.
     if (a[0] == '\0') return 1;
     if (b[0] == '\0') return -1;
     if (column == 0 || column == 1) {
-        int x = leadingInt(a), y = leadingInt(b);
-        return order * ((x > y) - (x < y));
+        return order * compareLeadingInts(a, b);
     }
     if (column == 2) {
         // Prefixed rows of the OSP display sort by their number, highest first, in
         // either order.
         int prefixed = a[0] == '\\' || b[0] == '\\';
-        int result = sign(compareNoCase(Q3_sortableName(a), Q3_sortableName(b)));
+        int result = compareNoCase(Q3_sortableName(a), Q3_sortableName(b));
         return prefixed ? -result : order * result;
     }
     return 0;

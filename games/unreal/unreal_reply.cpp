@@ -90,12 +90,10 @@ int UT_parseReply(char* text, ReplySink& sink) {
 
 int UT_compareCells(char* a, char* b, int column, int order) {
     if (column == 0 || column == 1) {
-        int x = leadingInt(a), y = leadingInt(b);
-        return order * ((x > y) - (x < y));
+        return order * compareLeadingInts(a, b);
     }
     if (column == 2) {
-        int c = compareNoCase(a, b);
-        return order * ((c > 0) - (c < 0));
+        return order * compareNoCase(a, b);
     }
     return 0;
 }

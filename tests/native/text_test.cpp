@@ -43,9 +43,22 @@ TEST(LeadingInt, ReadsLikeAtoiWithoutOverflow) {
 
 TEST(CompareNoCase, IgnoresAsciiCaseOnly) {
     EXPECT_EQ(0, compareNoCase("Server", "sERVER"));
-    EXPECT_LT(compareNoCase("abc", "abd"), 0);
-    EXPECT_GT(compareNoCase("b", "A"), 0);
-    EXPECT_LT(compareNoCase("ab", "abc"), 0);
+    EXPECT_EQ(-1, compareNoCase("abc", "abd"));
+    EXPECT_EQ(1, compareNoCase("b", "A"));
+    EXPECT_EQ(-1, compareNoCase("ab", "abc"));
+    EXPECT_EQ(1, compareNoCase("\xe9", "z")) << "bytes above 0x7f compare as unsigned";
+}
+
+TEST(CompareLeadingInts, OrdersByNumberWithoutOverflow) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"75", "120", -1}, {"120", "75", 1}, {"abc", "0", 0}, {"-5", "x", -1},
+        {"2147483647", "-2147483648", 1}, {"7 ms", "7", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, compareLeadingInts(c.a, c.b)) << c.a << " / " << c.b;
 }
 
 TEST(FormatInt, WritesSignedDecimal) {
