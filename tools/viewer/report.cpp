@@ -53,7 +53,8 @@ std::string listRows(HWND list) {
 
 std::string describeList(HWND site, int id) {
     HWND list = GetDlgItem(site, id);
-    if (list == NULL) return "null";
+    // A panel without a reply keeps its lists hidden.
+    if (list == NULL || !IsWindowVisible(list)) return "null";
     return "{\"columns\": " + listColumns(list) + ", \"rows\": " + listRows(list) + "}";
 }
 
