@@ -183,7 +183,13 @@ TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
     KingpinPanel panel(host, answer(fstest::kingpinReply(richInfo(), playerLines(64))), 0, 640, 400);
     ASSERT_TRUE(panel.waitForShown());
     HWND players = panel.record()->playersList;
-    DWORD objects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    auto countChildren = [](HWND window) {
+        int count = 0;
+        EnumChildWindows(window, [](HWND, LPARAM counter) -> BOOL { ++*(int*)counter; return TRUE; }, (LPARAM)&count);
+        return count;
+    };
+    int children = countChildren(panel.window());
+    EXPECT_EQ(7, children) << "three buttons, two lists and their headers";
     for (int round = 0; round < 3; round++) {
         panel.command(IDC_REFRESH);
         EXPECT_FALSE(IsWindowVisible(panel.record()->playersList)) << "a refresh removes the lists";
@@ -191,7 +197,7 @@ TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
         EXPECT_EQ(64, (int)SendMessageA(panel.record()->playersList, LVM_GETITEMCOUNT, 0, 0));
     }
     EXPECT_EQ(players, panel.record()->playersList);
-    EXPECT_EQ(objects, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+    EXPECT_EQ(children, countChildren(panel.window()));
 }
 
 // FRAGSCOPE_SCREENSHOT=<file.bmp> saves the first filled panel; docs/kingpin-panel.png
