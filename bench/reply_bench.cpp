@@ -3,7 +3,9 @@
 // notification to the end of the panel's repaint, a header-click sort of 64 players,
 // NP_Initialize, and what a panel costs in GDI and USER objects and private bytes.
 // Prints one "name value" line per figure (milliseconds, counts, bytes; medians).
-//   reply_bench PORTS_FILE [ROUNDS]
+//   reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]
+// (the largest replies come from the first file's servers; the footprint is taken with
+// the second file's Kingpin servers)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -78,7 +80,7 @@ bool shown(Embed& embed) { return embed.record() != NULL && IsWindowVisible(embe
 // dispatch (each ends with the panel's repaint), until quietMs pass without one after
 // the panel shows its reply.
 double timeReply(Embed& embed, int quietMs) {
-    double handling = 0, lastReply = 0, deadline = nowMs() + 3000;
+    double handling = 0, lastReply = 0, deadline = nowMs() + 15000;
     while (nowMs() < deadline) {
         if (shown(embed) && lastReply > 0 && nowMs() - lastReply > quietMs) return handling;
         MSG message;
@@ -115,6 +117,7 @@ void benchReplies(PluginHost& host, const std::vector<BenchServer>& servers, int
             rows = (int)SendMessageA(panel->record()->playersList, LVM_GETITEMCOUNT, 0, 0);
         }
         printf("reply_to_repaint_ms.%s %.2f\n", game.game, median(times));
+        printf("reply_to_repaint_min_ms.%s %.2f\n", game.game, times.empty() ? -1 : *std::min_element(times.begin(), times.end()));
         printf("reply_players.%s %d\n", game.game, rows);
         printf("reply_rounds.%s %d\n", game.game, (int)times.size());
     }
@@ -146,24 +149,18 @@ void benchSort(PluginHost& host, const std::vector<BenchServer>& servers, int ro
         }
         printf("sort_rows %d\n", (int)SendMessageA(panel->record()->playersList, LVM_GETITEMCOUNT, 0, 0));
         printf("sort_ms %.3f\n", median(times));
+        printf("sort_min_ms %.3f\n", *std::min_element(times.begin(), times.end()));
         return;
     }
 }
 
-// The process's private bytes; Wine answers 0 there, so under Wine the resident
-// anonymous memory of the process as Linux counts it.
+// The process's private bytes; Wine answers 0 there, so under Wine its working set.
 double privateBytes() {
     PROCESS_MEMORY_COUNTERS_EX counters;
     memset(&counters, 0, sizeof counters);
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters);
-    if (counters.PrivateUsage != 0) return (double)counters.PrivateUsage;
-    std::ifstream status("Z:\\proc\\self\\status");
-    std::string word;
-    double kilobytes = 0;
-    while (status >> word)
-        if (word == "RssAnon:" && status >> kilobytes) break;
-    return kilobytes * 1024;
+    return (double)(counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.WorkingSetSize);
 }
 
 int countChildren(HWND window) {
@@ -210,19 +207,20 @@ void benchFootprint(PluginHost& host, const std::vector<BenchServer>& servers) {
     else printf("gdi_objects_per_panel %.1f\n", (gdiAfter - gdi) / count);
     if (userAfter == 0) printf("user_objects_per_panel n/a\n");
     else printf("user_objects_per_panel %.1f\n", (userAfter - user) / count);
-    printf("private_bytes_per_panel %.0f\n", (privateBytes() - bytes) / count);
+    printf("memory_bytes_per_panel %.0f\n", (privateBytes() - bytes) / count);
     printf("child_windows_per_panel %.1f\n", countChildren(panels[0]->window()) * 1.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: reply_bench PORTS_FILE [ROUNDS]\n");
+    if (argc < 3) {
+        fprintf(stderr, "usage: reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]\n");
         return 2;
     }
     std::vector<BenchServer> servers = readPorts(argv[1]);
-    int rounds = argc > 2 ? atoi(argv[2]) : 7;
+    std::vector<BenchServer> pageServers = readPorts(argv[2]);
+    int rounds = argc > 3 ? atoi(argv[3]) : 7;
     if (servers.empty() || rounds < 1) {
         fprintf(stderr, "reply_bench: no servers in %s\n", argv[1]);
         return 1;
@@ -234,10 +232,10 @@ int main(int argc, char** argv) {
             fprintf(stderr, "reply_bench: cannot load %s\n", fstest::pluginPath().c_str());
             return 1;
         }
-        printf("private_bytes_loaded %.0f\n", privateBytes() - before);
+        printf("memory_bytes_loaded %.0f\n", privateBytes() - before);
         benchReplies(host, servers, rounds);
         benchSort(host, servers, rounds);
-        benchFootprint(host, servers);
+        benchFootprint(host, pageServers);
     }
     benchStart(rounds);
     fflush(stdout);

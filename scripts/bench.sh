@@ -78,26 +78,25 @@ for run in $(seq "$page_runs"); do
     echo $(( ($(date +%s%N) - start) / 1000 )) >"$work/quakestat.$run.us"
 done
 
+# The Wine side runs in one Wine session on one virtual display: each DLL in turn.
+cat >"$work/wine_part.sh" <<'WINE'
+set -uo pipefail
 source scripts/wine-env.sh
-export WINE64
 measure_dll() {  # label, 64-bit DLL
     local label=$1 dll=$2
     echo "== $label: replies, sort, footprint" >&2
-    FRAGSCOPE_DLL="Z:$dll" "$WINE64" build/x64/reply_bench.exe "Z:$work/large.txt" "$rounds" >"$work/$label.bench"
+    FRAGSCOPE_DLL="Z:$dll" "$WINE64" build/x64/reply_bench.exe "Z:$work/large.txt" "Z:$work/page.txt" "$rounds" >"$work/$label.bench"
     echo "== $label: the page of 64 panels, $page_runs runs" >&2
     for run in $(seq "$page_runs"); do
         "$WINE64" build/x64/fragscope-viewer.exe --json --seconds 12 --max-width 1200 "Z:$dll" "Z:$work/page.html" \
-            >"$work/$label.page.$run.json" 2>/dev/null || true
+            >"$work/$label.page.$run.json" 2>/dev/null
     done
 }
-
-run_wine() {
-    [ -n "$before" ] && measure_dll before "$before/x64/NPSrvwatch.dll"
-    measure_dll after "$root/build/x64/NPSrvwatch.dll"
-}
-export -f measure_dll run_wine
+[ -n "$before" ] && measure_dll before "$before/x64/NPSrvwatch.dll"
+measure_dll after "$root/build/x64/NPSrvwatch.dll"
+WINE
 export work rounds page_runs before root
-xvfb-run -a -s "-screen 0 1280x2048x24" scripts/with-wine.sh bash -c run_wine
+xvfb-run -a -s "-screen 0 1280x2048x24" scripts/with-wine.sh bash "$work/wine_part.sh"
 
 python3 - "$work" "$page_runs" "$before" <<'EOF'
 import json, os, statistics, sys, datetime
@@ -143,7 +142,7 @@ def page(label):
     return totals, diffs, shown
 
 rows = []
-def fmt(value, digits=1):
+def fmt(value, digits=2):
     return "—" if value is None else ("%.*f" % (digits, value))
 def num(figures, name):
     value = figures.get(name)
@@ -165,9 +164,11 @@ def add(name, unit, values, peer=None, ratio=False):
 for game in ["quake3", "kingpin", "halflife", "unreal"]:
     vals = {l: num(results[l][0], "reply_to_repaint_ms." + game) for l in labels}
     players = results["after"][0].get("reply_players." + game, "?")
-    add("reply to end of repaint, %s, %s players (all datagrams)" % (game, players), "ms", vals)
-add("sort of %s players by a header click" % results["after"][0].get("sort_rows", "?"), "ms",
+    add("reply to end of repaint, %s, %s rows (all datagrams), median" % (game, players), "ms", vals)
+    add("the same, fastest round", "ms", {l: num(results[l][0], "reply_to_repaint_min_ms." + game) for l in labels})
+add("sort of %s players by a header click, median" % results["after"][0].get("sort_rows", "?"), "ms",
     {l: num(results[l][0], "sort_ms") for l in labels})
+add("the same, fastest click", "ms", {l: num(results[l][0], "sort_min_ms") for l in labels})
 vals, shown_vals, pingdiff, pingmax, within = {}, {}, {}, {}, {}
 for l in labels:
     totals, diffs, shown = results[l][1]
@@ -190,7 +191,8 @@ for l in labels:
 add("DLL size, 32-bit", "bytes", sizes["x86"])
 add("DLL size, 64-bit", "bytes", sizes["x64"])
 add("NP_Initialize", "ms", {l: num(results[l][0], "np_initialize_ms") for l in labels})
-add("private bytes per panel (16 panels shown)", "bytes", {l: num(results[l][0], "private_bytes_per_panel") for l in labels})
+add("memory per panel, 16 Kingpin panels shown (private bytes; working set under Wine)", "bytes",
+    {l: num(results[l][0], "memory_bytes_per_panel") for l in labels})
 add("child windows per panel", "count", {l: num(results[l][0], "child_windows_per_panel") for l in labels})
 for name, key in [("GDI objects per panel", "gdi_objects_per_panel"), ("USER objects per panel", "user_objects_per_panel")]:
     add(name + (" (n/a: Wine does not count them)" if results["after"][0].get(key) == "n/a" else ""), "count",
@@ -202,6 +204,13 @@ lines += ["| " + " | ".join(r) + " |" for r in rows]
 table = "\n".join(lines)
 print(table)
 load = open("/proc/loadavg").read().split()[0]
+# What follows the marker in the existing file is written by hand and kept.
+marker = "<!-- written by hand below; scripts/bench.sh keeps it -->"
+kept = ""
+if os.path.exists("docs/benchmarks.md"):
+    text = open("docs/benchmarks.md").read()
+    if marker in text:
+        kept = text[text.index(marker):]
 with open("docs/benchmarks.md", "w") as doc:
     doc.write("# Benchmarks\n\n")
     doc.write("Written by `scripts/bench.sh` on %s (load average %s, %d cores). The plug-in runs "
@@ -225,4 +234,6 @@ with open("docs/benchmarks.md", "w") as doc:
     doc.write("- Private bytes: Wine answers 0 for a process's private bytes, so the bench reads the "
               "process's resident anonymous memory from Linux; GDI and USER object counts are not "
               "available under Wine.\n")
+    if kept:
+        doc.write("\n" + kept)
 EOF
