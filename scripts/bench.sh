@@ -2,7 +2,7 @@
 # The performance benchmark: the plug-in and quakestat side by side in one run, against
 # servers of our own on free 127.0.0.1 ports. Prints one table and writes
 # docs/benchmarks.md. Not part of the tests; takes a few minutes.
-#   scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N]
+#   scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build]
 # --before DIR: a build of an earlier version (DIR/x64/NPSrvwatch.dll, and
 # DIR/x86/NPSrvwatch.dll for its size) measured in the same run, for a before column.
 set -euo pipefail
@@ -11,16 +11,18 @@ root=$(pwd)
 before=""
 rounds=7
 page_runs=3
+build=1
 while [ $# -gt 0 ]; do
     case "$1" in
     --before) before=$(cd "$2" && pwd); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --page-runs) page_runs=$2; shift 2 ;;
-    *) echo "usage: scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N]" >&2; exit 2 ;;
+    --no-build) build=0; shift ;;
+    *) echo "usage: scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build]" >&2; exit 2 ;;
     esac
 done
 
-scripts/build.sh >/dev/null
+[ "$build" = 0 ] || scripts/build.sh >/dev/null
 work=$(mktemp -d)
 server_pids=()
 cleanup() {
