@@ -156,8 +156,9 @@ def num(figures, name):
 results = {label: (bench(label), page(label)) for label in labels}
 qs_total = statistics.median(qs_times)
 def add(name, unit, values, peer=None, ratio=False):
-    cells = [fmt(values.get(l)) for l in labels]
-    peer_cell = fmt(peer) if peer is not None else ""
+    digits = 0 if unit in ("count", "bytes", "%") else 2
+    cells = [fmt(values.get(l), digits) for l in labels]
+    peer_cell = fmt(peer, digits) if peer is not None else ""
     ratio_cell = ""
     if ratio and peer and values.get("after") is not None:
         ratio_cell = "%.2f" % (values["after"] / peer)
@@ -181,8 +182,8 @@ for l in labels:
     within[l] = 100.0 * sum(abs(d) <= 1 for d in diffs) / len(diffs) if diffs else None
 add("page of 64 panels: first query to all painted", "ms", vals, qs_total, ratio=True)
 add("page of 64 panels: panels showing a reply", "count", shown_vals, 64)
-add("ping minus quakestat's, median of |difference|", "ms", pingdiff, 0)
-add("ping minus quakestat's, largest |difference|", "ms", pingmax)
+add("panel's ping against quakestat's, median distance", "ms", pingdiff, 0)
+add("panel's ping against quakestat's, largest distance", "ms", pingmax)
 add("pings within 1 ms of quakestat's", "%", within)
 sizes = {}
 for l in labels:
