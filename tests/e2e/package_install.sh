@@ -152,6 +152,10 @@ check "uninstall.cmd (64-bit) succeeds" test "$(cat "$WORK/uninstall64.status")"
 check "the 64-bit key is gone" key_missing "$KEY64"
 check "the 32-bit key is still there" key_exists "$KEY32"
 check "the settings stay while the 32-bit build is registered" key_exists "$SETTINGS\\srvwatch"
+status=0
+on_display "$WINE" "$VIEWER" --seconds 1 "$WORK/demo.html" > /dev/null 2> "$WORK/only32.err" || status=$?
+check "with only the 32-bit build registered the 64-bit viewer loads nothing, and says why" \
+    test "$status" = 1 -a -n "$(grep -F "Fragscope-32: $WIN_TOP\\32-bit browser\\NPSrvwatch.dll: a 32-bit DLL, for 32-bit browsers; this viewer is 64-bit" "$WORK/only32.err")"
 run_cmd uninstall32 "$WIN_TOP\\32-bit browser\\uninstall.cmd"
 check "uninstall.cmd (32-bit) succeeds" test "$(cat "$WORK/uninstall32.status")" = 0
 check "the 32-bit key is gone" key_missing "$KEY32"
@@ -186,7 +190,7 @@ check "install.reg registers the DLL in its fixed folder" \
 check "uninstall.reg removes that key" key_missing "$KEY64"
 
 if [ "$failures" -gt 0 ]; then
-    for f in package.log install64.out uninstall64.out viewer.err none.err beside.err; do
+    for f in package.log install64.out uninstall64.out viewer.err only32.err none.err beside.err; do
         echo "--- $f"; cat "$WORK/$f" 2>/dev/null || true
     done
     exit 1
