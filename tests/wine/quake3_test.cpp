@@ -259,6 +259,11 @@ TEST_F(Quake3Cell, DotColoursOfTheMarkers) {
         MemoryCanvas canvas(60, 20);
         ASSERT_NE(0, draw(canvas, 0, 0, 60, 16, c.text));
         EXPECT_EQ(c.dot, canvas.pixel(4, 8)) << c.text;
+        // The dot, then the name in black: no colour code came before it.
+        ExpectedCell expected(60, 20);
+        expected.dot(c.dot, 0, 4, 8);
+        expected.text(11, 0, " x", BLACK);
+        EXPECT_EQ("", canvas.differences(expected.canvas)) << c.text;
     }
 }
 
