@@ -90,15 +90,18 @@ run_viewer() {
 }
 
 # Wine keeps the fonts it has once seen in its prefix: a picture for the README is made in
-# a prefix of its own, new each time, so it shows what a fresh machine shows.
+# a prefix of its own, new each time, so it shows what a fresh machine shows. The prefix is
+# made before the servers start, whose scores move each second.
 use_new_prefix() {
+    step "Making a new Wine prefix for the picture"
     export WINEPREFIX="$OUT/picture-prefix"
     rm -rf "$WINEPREFIX"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/with-wine.sh" true
 }
 
 save_picture() {
     mkdir -p "$(dirname "$PICTURE")"
-    cp "$OUT/demo.png" "$PICTURE"
+    convert "$OUT/demo.png" -strip -define png:compression-level=9 "$PICTURE"
     rm -rf "$WINEPREFIX"
     echo "Picture:    $PICTURE"
 }
