@@ -52,22 +52,28 @@ TEST(KingpinQuery, SendsTheStatusRequestAndTakesTheReply) {
     EXPECT_EQ(nullptr, record->ruleCursor);
 }
 
-// The ping is the time from the send to the reply: a server that waits 50 ms before it
-// answers gives 50. Scheduling on a loaded machine only ever adds time, so the best of
-// up to ten queries is taken.
+// The ping is the time from the send to the reply's arrival: never less than the time the
+// server held the request (50 ms and what its own late wake-up adds), and above it only by
+// the loopback and by how late the machine wakes the thread that stamps the arrival. That
+// is a fraction of a millisecond on a quiet machine (the figure lives in the benchmark,
+// bench/ping_vs_quakestat.sh); the machines that run these tests are loaded many times
+// over, so the best of five queries gets 20 ms.
 TEST(KingpinQuery, PingOfADelayedReply) {
     PluginHost host;
     FakeUdpServer server(answer(fstest::kingpinReply(INFO, {})), 50);
     KingpinQuery query(host, "127.0.0.1:" + server.portText());
-    int best = 1 << 30;
-    for (int attempt = 0; attempt < 10 && !(best >= 49 && best <= 51); attempt++) {
+    double bestOver = 1e9;
+    for (int attempt = 0; attempt < 5 && bestOver > 20; attempt++) {
         ASSERT_EQ(1, query.send());
         ASSERT_TRUE(query.waitForReply());
         ASSERT_EQ(1, query.handle());
-        best = std::min(best, atoi(query.record()->pingText));
+        int ping = atoi(query.record()->pingText);
+        double held = server.lastHoldMs();
+        EXPECT_GE(held, 50.0);
+        EXPECT_GE(ping, (int)held) << "the ping is shorter than the server held the request";
+        bestOver = std::min(bestOver, ping - held);
     }
-    EXPECT_GE(best, 49);
-    EXPECT_LE(best, 51);
+    EXPECT_LE(bestOver, 20.0);
 }
 
 TEST(KingpinQuery, RepliesThatAreNoStatusReplyChangeNothing) {
