@@ -52,28 +52,30 @@ TEST(KingpinQuery, SendsTheStatusRequestAndTakesTheReply) {
     EXPECT_EQ(nullptr, record->ruleCursor);
 }
 
-// The ping is the time from the send to the reply's arrival: never less than the time the
-// server held the request (50 ms and what its own late wake-up adds), and above it only by
-// the loopback and by how late the machine wakes the thread that stamps the arrival. That
-// is a fraction of a millisecond on a quiet machine (the figure lives in the benchmark,
-// bench/ping_vs_quakestat.sh); the machines that run these tests are loaded many times
-// over, so the best of five queries gets 20 ms.
+// The ping is the time from the send to the reply: a server that waits 50 ms before it
+// answers gives at least 50, and never more than the test itself saw pass from before the
+// send to after the reply was read. On an idle machine that is 50 or 51 ms; a loaded one
+// only ever adds time, so the attempt that saw the least time pass is the one judged.
 TEST(KingpinQuery, PingOfADelayedReply) {
     PluginHost host;
     FakeUdpServer server(answer(fstest::kingpinReply(INFO, {})), 50);
     KingpinQuery query(host, "127.0.0.1:" + server.portText());
-    double bestOver = 1e9;
-    for (int attempt = 0; attempt < 5 && bestOver > 20; attempt++) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    int ping = 0;
+    double seen = 1e9;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        LARGE_INTEGER before, after;
+        QueryPerformanceCounter(&before);
         ASSERT_EQ(1, query.send());
         ASSERT_TRUE(query.waitForReply());
         ASSERT_EQ(1, query.handle());
-        int ping = atoi(query.record()->pingText);
-        double held = server.lastHoldMs();
-        EXPECT_GE(held, 50.0);
-        EXPECT_GE(ping, (int)held) << "the ping is shorter than the server held the request";
-        bestOver = std::min(bestOver, ping - held);
+        QueryPerformanceCounter(&after);
+        double elapsed = (double)(after.QuadPart - before.QuadPart) * 1000.0 / (double)frequency.QuadPart;
+        if (elapsed < seen) seen = elapsed, ping = atoi(query.record()->pingText);
     }
-    EXPECT_LE(bestOver, 20.0);
+    EXPECT_GE(ping, 49);
+    EXPECT_LE(ping, (int)seen + 1) << "more than the " << seen << " ms that passed around the query";
 }
 
 TEST(KingpinQuery, RepliesThatAreNoStatusReplyChangeNothing) {

@@ -244,8 +244,6 @@ void FakeUdpServer::run() {
         int fromLength = sizeof from;
         int received = recvfrom(sock_, &buffer[0], (int)buffer.size(), 0, (sockaddr*)&from, &fromLength);
         if (received < 0) continue;
-        LARGE_INTEGER arrived, frequency, sending;
-        QueryPerformanceCounter(&arrived);
         std::string request(&buffer[0], received);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -254,9 +252,6 @@ void FakeUdpServer::run() {
         }
         std::vector<std::string> replies = responder_ ? responder_(request) : std::vector<std::string>();
         if (delayMs_ > 0) Sleep(delayMs_);
-        QueryPerformanceCounter(&sending);
-        QueryPerformanceFrequency(&frequency);
-        holdMs_ = (sending.QuadPart - arrived.QuadPart) * 1000.0 / frequency.QuadPart;
         for (size_t i = 0; i < replies.size(); i++) {
             sendto(sock_, replies[i].data(), (int)replies[i].size(), 0, (sockaddr*)&from, fromLength);
         }

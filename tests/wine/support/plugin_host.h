@@ -103,9 +103,6 @@ public:
     uint16_t port() const { return port_; }
     std::string portText() const { return std::to_string(port_); }
     int requestCount() const;
-    // How long the server held the last request, from its arrival to the reply's send, in
-    // ms on the performance counter; -1 before the first.
-    double lastHoldMs() const { return holdMs_; }
     std::vector<std::string> requests() const;
     // Sends a datagram from this server's socket to the last sender.
     void sendToLastSender(const std::string& datagram);
@@ -114,7 +111,6 @@ private:
     void run();
     Responder responder_;
     int delayMs_;
-    std::atomic<double> holdMs_{-1};
     SOCKET sock_;
     uint16_t port_;
     std::atomic<bool> stop_;
