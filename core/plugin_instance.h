@@ -6,6 +6,7 @@
 #include "core/npapi.h"
 #include "core/win.h"
 #include "games/game_module.h"
+#include "games/query_state.h"
 
 #define INSTANCE_PROPERTY "instance->pdata"
 
@@ -47,6 +48,7 @@ struct PluginInstance {
     GetGameInfoFunc getGameInfo;
     DrawPlayerCellFunc drawPlayerCell;
     int32_t uiCreated;
+    QueryState query;  // the receive thread and the name lookup of the query under way
 };
 
 // The instance that a plug-in window carries, or null.

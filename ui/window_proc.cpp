@@ -32,6 +32,13 @@ static void toggleMenuCheck(HMENU menu, int position) {
 
 // ---- query cycle
 
+// The reply timer runs from the send; while the server's name is being looked up no
+// datagram has gone out yet, and the timer starts when the lookup's answer sends it.
+static void armReplyTimer(PluginInstance* instance) {
+    KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
+    if (!queryAwaitsAddress(instance)) SetTimer(instance->hwnd, TIMER_REPLY_TIMEOUT, REPLY_TIMEOUT_MS, NULL);
+}
+
 static void onRefresh(PluginInstance* instance) {
     UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 1);
     copyText(instance->statusText, sizeof instance->statusText, "Waiting for response");
@@ -40,10 +47,19 @@ static void onRefresh(PluginInstance* instance) {
     enableControl(instance->refreshButton, FALSE);
     enableControl(instance->joinButton, FALSE);
     // A failed send starts no new wait; a reply timer still running fires as before.
-    if (instance->sendQuery(instance)) {
+    if (instance->sendQuery(instance)) armReplyTimer(instance);
+    repaintAtOnce(instance->hwnd);
+}
+
+// The name looked up for the query has come back: the query goes out now, or the panel
+// shows why it cannot. A lookup the instance no longer waits for changes nothing.
+static void onServerName(PluginInstance* instance, WPARAM task, LPARAM result) {
+    int sent = completeServerLookup(instance, task, result);
+    if (sent < 0) return;
+    if (sent)
+        armReplyTimer(instance);
+    else
         KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
-        SetTimer(instance->hwnd, TIMER_REPLY_TIMEOUT, REPLY_TIMEOUT_MS, NULL);
-    }
     repaintAtOnce(instance->hwnd);
 }
 
@@ -201,6 +217,7 @@ LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND: onCommand(instance, wParam); return 0;
     case WM_TIMER: onTimer(instance, wParam); return 0;
     case WM_SERVERREPLY: onServerReply(instance, wParam); return 0;
+    case WM_SERVERNAME: onServerName(instance, wParam, lParam); return 0;
     default: break;
     }
     if (instance->prevWndProc == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
