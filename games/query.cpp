@@ -48,11 +48,23 @@ static int resolveServer(const char* server, in_addr* address) {
     return 1;
 }
 
+// The destination port: the port text's value plus the game's offset, when that is a
+// UDP port (1 to 65535); else 0. Computed wide, so no value of the text can overflow.
+static unsigned queryPort(const char* portText, int portOffset) {
+    long long port = (long long)leadingInt(portText) + portOffset;
+    return port >= 1 && port <= 65535 ? (unsigned)port : 0;
+}
+
 int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
                        PingRule rule) {
     // A socket still open from an earlier query would post notifications for a query
     // nobody waits for: close it before opening the new one.
     closeQuerySocket(instance);
+    unsigned port = queryPort(instance->port, portOffset);
+    if (port == 0) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid server port");
+        return 0;
+    }
     instance->sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (instance->sock == INVALID_SOCKET) {
         setSocketError(instance, "Socket error (%d)");
@@ -61,7 +73,7 @@ int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams,
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)(leadingInt(instance->port) + portOffset));
+    to.sin_port = htons((u_short)port);
     if (!resolveServer(instance->server, &to.sin_addr)) {
         copyText(instance->statusText, sizeof instance->statusText, "Invalid server name");
         return 0;
@@ -87,6 +99,11 @@ int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams,
         return 0;
     }
     return 1;
+}
+
+int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length) {
+    if (instance->sock == INVALID_SOCKET) return 0;
+    return send(instance->sock, bytes, length, 0) == length;
 }
 
 int receiveReply(PluginInstance* instance, PingRule rule) {

@@ -22,9 +22,14 @@ void closeQuerySocket(PluginInstance* instance);
 
 // The body of every sendQuery: closes a still-open socket, opens a UDP socket connected
 // to the server (port text's value plus portOffset), sends the datagrams, notes the send
-// time and arms WM_SERVERREPLY. Answers 1, or 0 with statusText set.
+// time and arms WM_SERVERREPLY. Answers 1, or 0 with statusText set; a port outside
+// 1 to 65535 is "Invalid server port", and nothing is opened or sent.
 int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
                        PingRule rule);
+
+// Sends one more datagram on the open query socket, to the queried server (a request
+// that answers what the server said). Answers 1 when it went out.
+int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length);
 
 // Reads one datagram into a fresh replyBuffer and measures the ping as rule says.
 // Answers the number of bytes received, or -1 with statusText set and no buffer.
