@@ -149,7 +149,8 @@ static void readPlayers(char* text, ReplySink& sink) {
             char* field;
             size_t fieldLength;
             char* ahead = at;
-            while (nextField(&ahead, &field, &fieldLength) && !looksLikeKey(field, fieldLength)) {
+            // A field the end of the text cuts short (no backslash after it) joins no name.
+            while (nextField(&ahead, &field, &fieldLength) && ahead != NULL && !looksLikeKey(field, fieldLength)) {
                 valueLength = (size_t)(field + fieldLength - value);
                 at = ahead;
             }
