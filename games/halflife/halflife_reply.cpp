@@ -231,8 +231,11 @@ static HLRequest challengeRequest(const char* request, size_t size, const char* 
 
 int HL_challengeRequests(HLQueryState& state, const char* bytes, size_t length, HLRequest out[3]) {
     if (bytes == NULL || !isChallenge(bytes, length) || state.challengeRounds >= HL_MAX_CHALLENGE_ROUNDS) return 0;
-    state.challengeRounds++;
     const char* challenge = bytes + HL_BODY_OFFSET;
+    // Each request that asked for a challenge gets one: the requests went out with it already.
+    if (state.challengeRounds > 0 && memcmp(state.lastChallenge, challenge, 4) == 0) return 0;
+    state.challengeRounds++;
+    memcpy(state.lastChallenge, challenge, 4);
     int count = 0;
     if (!(state.kindsTaken & HL_KIND_INFO))
         out[count++] = challengeRequest(HL_SOURCE_INFO_REQUEST, sizeof HL_SOURCE_INFO_REQUEST, challenge);

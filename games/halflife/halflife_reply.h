@@ -59,6 +59,7 @@ struct HLQueryState {
     unsigned kindsTaken;  // HLReplyKind bits of the replies already shown
     int answered;         // the server has answered: later unknown datagrams are ignored
     int challengeRounds;  // re-requests sent with a challenge
+    char lastChallenge[4];
     HLSplitReply split;   // a reply arriving in fragments
 };
 
@@ -87,7 +88,8 @@ enum { HL_MAX_CHALLENGE_ROUNDS = 3 };
 
 // The requests that answer a challenge datagram (HL_CHALLENGED): the current info,
 // players and rules requests carrying the challenge, for each kind not shown yet. Counts
-// the round; answers how many requests it wrote into out, 0 once the rounds are used up.
+// the round; answers how many requests it wrote into out: 0 for the challenge the last
+// round carried already, and once the rounds are used up.
 int HL_challengeRequests(HLQueryState& state, const char* bytes, size_t length, HLRequest out[3]);
 
 // The Time column text of a player's time on the server in seconds: "%01d:%02d:%02d".

@@ -442,9 +442,14 @@ TEST(HalfLifeQueryState, ChallengeAsksAgainForWhatIsNotShownYet) {
     ASSERT_EQ(HL_CHALLENGED, fresh.take(challenge));
     ASSERT_EQ(3, HL_challengeRequests(fresh.state, challenge.data(), challenge.size(), requests));
     EXPECT_EQ(HEADER + z("TSource Engine Query") + "\x11\x22\x33\x44", std::string(requests[0].bytes, requests[0].length));
-    // A server that only ever answers with challenges is asked a few times, no more.
+    EXPECT_EQ(0, HL_challengeRequests(fresh.state, challenge.data(), challenge.size(), requests))
+        << "the answer to the second request that asked: the requests carry this challenge already";
+    // A server that only ever answers with new challenges is asked a few times, no more.
     int rounds = 1;
-    while (HL_challengeRequests(fresh.state, challenge.data(), challenge.size(), requests) > 0) rounds++;
+    for (char c = 'a'; c < 'k'; c++) {
+        std::string next = HEADER + "A" + std::string(4, c);
+        rounds += HL_challengeRequests(fresh.state, next.data(), next.size(), requests) > 0;
+    }
     EXPECT_EQ(HL_MAX_CHALLENGE_ROUNDS, rounds);
     EXPECT_EQ(0, HL_challengeRequests(fresh.state, "\xff\xff\xff\xff" "D", 5, requests)) << "not a challenge";
 }

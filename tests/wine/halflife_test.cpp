@@ -1,6 +1,7 @@
-// The Half Life module inside the plug-in against fake servers on 127.0.0.1: the three
-// requests, replies in any order on one socket, the ping to the first of them, and the
-// socket that stays open until the next query.
+// The Half Life module inside the plug-in against fake servers on 127.0.0.1: the requests
+// of both protocols, replies in any order on one socket, the ping to the first of them,
+// the socket that stays open until the next query, and servers that speak the legacy
+// protocol only, the current one only (challenges, a split rules reply) or both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,11 @@ const char MIME_TYPE[] = "application/x-fragscope-halflife";
 const std::string INFO_REQUEST("\xff\xff\xff\xffinfo\n\0", 10);
 const std::string PLAYERS_REQUEST("\xff\xff\xff\xffplayers\n\0", 13);
 const std::string RULES_REQUEST("\xff\xff\xff\xffrules\n\0", 11);
+const std::string SOURCE_INFO_REQUEST("\xff\xff\xff\xffTSource Engine Query\0", 25);
+const std::string PLAYERS_CHALLENGE_REQUEST("\xff\xff\xff\xffU\xff\xff\xff\xff", 9);
+const std::string RULES_CHALLENGE_REQUEST("\xff\xff\xff\xffV\xff\xff\xff\xff", 9);
+const std::vector<std::string> FIRST_REQUESTS = {INFO_REQUEST, PLAYERS_REQUEST, RULES_REQUEST,
+                                                 SOURCE_INFO_REQUEST, PLAYERS_CHALLENGE_REQUEST, RULES_CHALLENGE_REQUEST};
 const std::string INFO = fstest::readCapture("halflife/info.bin");
 const std::string PLAYERS = fstest::readCapture("halflife/players.bin");
 const std::string RULES = fstest::readCapture("halflife/rules.bin");
@@ -41,7 +47,7 @@ TEST(HalfLifeQuery, ThreeRepliesInAnyOrderFillOnePairOfLists) {
     ASSERT_EQ(1, query.send()) << query.record()->statusText;
     ASSERT_TRUE(query.waitForResults(3));
 
-    EXPECT_EQ((std::vector<std::string>{INFO_REQUEST, PLAYERS_REQUEST, RULES_REQUEST}), server.requests());
+    EXPECT_EQ(FIRST_REQUESTS, server.requests());
     EXPECT_EQ((std::vector<int>{1, 1, 1}), query.results);
     PluginInstance* record = query.record();
     EXPECT_STREQ("Crossfire Club | Classic DM", record->hostName);
@@ -52,7 +58,7 @@ TEST(HalfLifeQuery, ThreeRepliesInAnyOrderFillOnePairOfLists) {
     int ping = atoi(record->pingText);
     EXPECT_GE(ping, 140) << record->pingText;
     EXPECT_LT(ping, 290) << "the ping is the time to the first reply, not to the last";
-    EXPECT_EQ(7u, query.rules().size());
+    EXPECT_EQ(13u, query.rules().size());
     GameQuery::Rows players = query.players();
     ASSERT_EQ(3u, players.size());
     // Each row goes in at the top; the window sorts afterwards.
@@ -84,7 +90,7 @@ TEST(HalfLifeQuery, SocketStaysOpenForALateReplyUntilTheNextQueryClosesIt) {
     ASSERT_EQ(1, query.send());
     EXPECT_TRUE(fstest::addressIsFree(local)) << "the next query closed the socket left open";
     ASSERT_TRUE(query.waitForResults(3));
-    EXPECT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 6; })) << "three requests each time";
+    EXPECT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 12; })) << "six requests each time";
 }
 
 TEST(HalfLifeQuery, DefaultPortAndPortTextWithTrailingCharacters) {
@@ -145,9 +151,9 @@ TEST(HalfLifePanel, ThreeReplyDatagramsFillOnePairOfLists) {
     PluginHost host;
     FakeUdpServer server(eachInTurn, 50);
     HalfLifePanel panel(host, server);
-    ASSERT_TRUE(panel.waitForRows(7, 3)) << panel.record()->statusText;
+    ASSERT_TRUE(panel.waitForRows(13, 3)) << panel.record()->statusText;
     fstest::pumpFor(100);
-    EXPECT_EQ(7u, panel.rows(panel.record()->rulesList)) << "no reply is taken twice";
+    EXPECT_EQ(13u, panel.rows(panel.record()->rulesList)) << "no reply is taken twice";
     EXPECT_STREQ("", panel.record()->statusText);
     EXPECT_STREQ("Crossfire Club | Classic DM", panel.record()->hostName);
     EXPECT_STREQ("16", panel.record()->maxPlayersText);
@@ -177,16 +183,16 @@ TEST(HalfLifePanel, TheNextRefreshClosesTheSocketLeftOpenAndStartsAfresh) {
     PluginHost host;
     FakeUdpServer server(eachInTurn);
     HalfLifePanel panel(host, server);
-    ASSERT_TRUE(panel.waitForRows(7, 3));
+    ASSERT_TRUE(panel.waitForRows(13, 3));
     sockaddr_in local = fstest::localAddress(panel.record()->sock);
     EXPECT_FALSE(fstest::addressIsFree(local));
 
     SendMessageA(panel.embed.window(), WM_COMMAND, IDC_REFRESH, 0);
     EXPECT_TRUE(fstest::addressIsFree(local)) << "the refresh closed the socket of the last query";
-    ASSERT_TRUE(panel.waitForRows(7, 3)) << "the new lists hold one query's rows";
+    ASSERT_TRUE(panel.waitForRows(13, 3)) << "the new lists hold one query's rows";
     fstest::pumpFor(100);
-    EXPECT_EQ(7u, panel.rows(panel.record()->rulesList));
-    EXPECT_EQ(6, server.requestCount());
+    EXPECT_EQ(13u, panel.rows(panel.record()->rulesList));
+    EXPECT_EQ(12, server.requestCount());
 }
 
 }  // namespace

@@ -190,9 +190,12 @@ bool carriesChallenge(const DemoServer& server, const std::string& body) {
 
 std::vector<std::string> answerHalfLife(const DemoServer& server, const std::string& body) {
     std::string word = commandWord(body);
-    if (word == "info") return {halfLifeInfo(server)};
-    if (word == "players") return {halfLifePlayers(server)};
-    if (word == "rules") return {halfLifeRules(server)};
+    if (server.protocols & HALFLIFE_LEGACY) {
+        if (word == "info") return {halfLifeInfo(server)};
+        if (word == "players") return {halfLifePlayers(server)};
+        if (word == "rules") return {halfLifeRules(server)};
+    }
+    if (!(server.protocols & HALFLIFE_CURRENT)) return {};
     if (body.compare(0, 20, std::string("TSource Engine Query", 20)) == 0) return {halfLifeSourceInfo(server)};
     if (!body.empty() && (body[0] == 'U' || body[0] == 'V')) {
         if (!carriesChallenge(server, body)) return {halfLifeChallenge(server)};
