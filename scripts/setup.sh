@@ -2,11 +2,17 @@
 # Installs what building and testing need, on Debian 12, once. Later runs only check.
 set -euo pipefail
 
-packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick)
+# openarena-server, qstat and node with npm (for gamedig): real servers and independent
+# readers for the end-to-end tests.
+packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
+          openarena-server qstat python3)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+# node may come from another source than Debian's packages; only its absence counts.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "== installing: ${missing[*]}"

@@ -4,8 +4,9 @@
     peer_rows.py panel VIEWER_JSON EMBED_INDEX           rules and players of one panel
     peer_rows.py quakestat RAW_OUTPUT GAME               the same from `quakestat -raw TAB`
     peer_rows.py gamedig JSON_OUTPUT GAME                the same from gamedig's JSON
-    peer_rows.py compare A B [RULE...]                   exit 1 when two such files differ
-                                                         (the RULEs not compared)
+    peer_rows.py compare A B [--loose] [RULE...]         exit 1 when two such files differ
+                                                         (the RULEs not compared; --loose:
+                                                         rules as gamedig keeps them)
 
 Each prints one JSON object: {"hostName", "rules": [[name, value]...], "players": [[...]...]},
 players as (score, name) with the game's extra column, sorted, so readers line up.
@@ -13,6 +14,9 @@ GAME is quake3, halflife or unreal. Comparison texts are printed on a difference
 """
 import json
 import sys
+
+
+HALFLIFE_INFO_NOT_SHOWN = {"protocol", "sv_type", "sv_os", "mod", "bots", "dedicated", "version"}
 
 
 def time_text(seconds):
@@ -46,8 +50,18 @@ def quakestat(path, game):
     if game == "quake3":
         # quakestat moves these two of the status reply's rules into its first line.
         rules += [["mapname", head[3]], ["sv_maxclients", head[4]]]
+    if game == "halflife":
+        rules += [["_MAP", head[3]]]
+    if game == "unreal":
+        rules += [["hostname", head[2]], ["mapname", head[3]], ["maxplayers", head[4]], ["numplayers", head[5]]]
     for item in lines[1].split("\t") if len(lines) > 1 and lines[1] else []:
         name, _, value = item.partition("=")
+        if game == "halflife":
+            # The info reply's fields, under the names the panel gives them; the ones it
+            # does not show are left out.
+            if name in HALFLIFE_INFO_NOT_SHOWN:
+                continue
+            name = {"gamedir": "_GAMEDIR", "gamename": "_GAME"}.get(name, name)
         rules.append([name, value])
     players = []
     for line in lines[2:]:
@@ -73,8 +87,24 @@ def gamedig(path, game):
             players.append([str(p["raw"]["score"]), p["name"], time_text(p["raw"]["time"])])
         else:
             players.append([str(p["raw"]["frags"]), p["name"], str(p["raw"]["ping"])])
-    rules = raw.get("rules", {}) if game == "halflife" else {k: v for k, v in raw.items() if not isinstance(v, (dict, list))}
-    return {"hostName": state["name"], "rules": sorted([k, str(v)] for k, v in rules.items()), "players": sorted(players)}
+    if game == "halflife":
+        rules = dict(raw.get("rules", {}))
+        rules.update({"_MAP": state["map"], "_GAMEDIR": raw["folder"], "_GAME": raw["game"]})
+    else:
+        rules = {k: v for k, v in raw.items() if not isinstance(v, (dict, list))}
+    return {"hostName": state["name"], "rules": sorted([k, plain(v)] for k, v in rules.items()), "players": sorted(players)}
+
+
+def plain(value):
+    """gamedig turns texts that read as numbers or truth values into those."""
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    return str(value)
+
+
+def loosely(rows):
+    """Rules as gamedig keeps them: names and truth values in small letters, each once."""
+    return sorted(set((r[0].lower(), r[1].lower() if r[1].lower() in ("true", "false") else r[1]) for r in rows))
 
 
 def compare(a_path, b_path, only_a=()):
@@ -84,8 +114,11 @@ def compare(a_path, b_path, only_a=()):
         a = json.load(f)
     with open(b_path) as f:
         b = json.load(f)
+    loose = "--loose" in only_a
     a["rules"] = [r for r in a["rules"] if r[0] not in only_a]
     b["rules"] = [r for r in b["rules"] if r[0] not in only_a]
+    if loose:
+        a["rules"], b["rules"] = loosely(a["rules"]), loosely(b["rules"])
     ok = True
     for key in ("hostName", "rules", "players"):
         if a[key] != b[key]:

@@ -162,7 +162,7 @@ TEST(DemoHalfLife, TheThreeQuestionsGetThreeAnswersInTheOldFormat) {
     ASSERT_EQ(d.byte(), s.players.size());
     for (size_t i = 0; i < s.players.size(); i++) {
         size_t start = d.at;
-        EXPECT_EQ(d.byte(), i);
+        EXPECT_EQ(d.byte(), i + 1);
         EXPECT_EQ(d.string(), s.players[i].name);
         EXPECT_EQ((int32_t)d.little32(), s.players[i].score);
         uint32_t bits = d.little32();

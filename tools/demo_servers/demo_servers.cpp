@@ -24,11 +24,12 @@ namespace {
 const char USAGE[] =
     "usage: fragscope-demo-servers [--quake3 PORT] [--kingpin PORT] [--halflife PORT] [--unreal PORT]\n"
     "                              [--halflife-legacy PORT] [--halflife-current PORT]\n"
-    "                              [--ports-file FILE] [--seed N] [--no-delay] [--verbose]\n"
+    "                              [--ports-file FILE] [--seed N] [--no-delay] [--still] [--verbose]\n"
     "  Serves four demo game servers on 127.0.0.1 (0 picks a free port). Unreal Tournament\n"
     "  answers queries on the port after its game port, as the real server does. The Half\n"
     "  Life server speaks both query protocols; --halflife-legacy and --halflife-current add\n"
-    "  a server that speaks only the legacy or only the current one.\n"
+    "  a server that speaks only the legacy or only the current one. --still keeps every\n"
+    "  score, ping and time as it starts, so that several readers see the same rows.\n"
     "  defaults: quake3 27960, kingpin 31510, halflife 27015, unreal 7777 (queries on 7778)\n";
 
 const int DEFAULT_PORTS[DEMO_GAME_COUNT] = {27960, 31510, 27015, 7777};
@@ -41,6 +42,7 @@ struct Options {
     std::string portsFile;
     uint32_t seed = 1;
     bool delays = true;
+    bool still = false;  // the world does not move: every reader sees the same rows
     bool verbose = false;
 };
 
@@ -93,6 +95,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.portsFile = argv[++i];
         } else if (arg == "--seed" && i + 1 < argc) {
             options.seed = (uint32_t)strtoul(argv[++i], NULL, 10);
+        } else if (arg == "--still") {
+            options.still = true;
         } else if (arg == "--no-delay") {
             options.delays = false;
         } else if (arg == "--verbose") {
@@ -180,7 +184,8 @@ public:
         while (!stopRequested) {
             double t = now();
             if (t >= nextTick) {
-                for (DemoServer& s : servers_) advanceServer(s, 1.0);
+                if (!options_.still)
+                    for (DemoServer& s : servers_) advanceServer(s, 1.0);
                 nextTick += 1.0;
             }
             sendDue(t);
