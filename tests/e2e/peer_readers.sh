@@ -41,8 +41,13 @@ if ! cmp -s "$ROOT/tools/peers/package-lock.json" "$PEERS_DIR/package-lock.json"
 fi
 GAMEDIG=(node "$PEERS_DIR/node_modules/.bin/gamedig")
 
-g++ -std=c++17 -O1 -I"$ROOT" "$ROOT"/tools/demo_servers/*.cpp -o "$WORK/demo-servers"
-"$WORK/demo-servers" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --halflife-legacy 0 --halflife-current 0 \
+# The native build's demo servers (scripts/test.sh builds them first), else compiled here.
+DEMO_SERVERS="$ROOT/build/native/fragscope-demo-servers"
+if [ ! -x "$DEMO_SERVERS" ]; then
+    DEMO_SERVERS="$WORK/demo-servers"
+    g++ -std=c++17 -O1 -I"$ROOT" "$ROOT"/tools/demo_servers/*.cpp -o "$DEMO_SERVERS"
+fi
+"$DEMO_SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --halflife-legacy 0 --halflife-current 0 \
     --still --no-delay --ports-file "$WORK/ports.txt" > "$WORK/servers.log" &
 SERVERS_PID=$!
 for _ in $(seq 50); do [ -f "$WORK/ports.txt" ] && break; sleep 0.1; done
