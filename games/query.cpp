@@ -148,6 +148,13 @@ void closeAllQuerySockets(void) {
     while (runningQueries != NULL) closeQuerySocket(runningQueries->owner);
 }
 
+// The destination port: the port text's value plus the game's offset, when that is a
+// UDP port (1 to 65535); else 0. Computed wide, so no value of the text can overflow.
+static unsigned queryPort(const char* portText, int portOffset) {
+    long long port = (long long)leadingInt(portText) + portOffset;
+    return port >= 1 && port <= 65535 ? (unsigned)port : 0;
+}
+
 // Opens the socket connected to the server, starts the receive thread and sends.
 static int sendToAddress(PluginInstance* instance, in_addr address) {
     QueryState* query = &instance->query;
@@ -159,7 +166,7 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)(leadingInt(instance->port) + query->portOffset));
+    to.sin_port = htons((u_short)queryPort(instance->port, query->portOffset));
     to.sin_addr = address;
     // Accept datagrams only from the queried server: a connected UDP socket drops
     // everything from any other sender before it reaches a parser.
@@ -218,6 +225,10 @@ int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams,
     // A socket still open from an earlier query would post notifications for a query
     // nobody waits for: close it before opening the new one.
     closeQuerySocket(instance);
+    if (queryPort(instance->port, portOffset) == 0) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid server port");
+        return 0;
+    }
     // An empty name would resolve to this very machine.
     if (instance->server[0] == '\0') {
         copyText(instance->statusText, sizeof instance->statusText, "Invalid server name");
@@ -261,6 +272,11 @@ static int64_t arrivalTime(QueryState* query) {
 
 static void measurePing(PluginInstance* instance, int64_t arrival) {
     instance->pingTime = elapsedMilliseconds(instance->query.sendTime, arrival);
+}
+
+int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length) {
+    if (instance->sock == INVALID_SOCKET) return 0;
+    return send(instance->sock, bytes, length, 0) == length;
 }
 
 int receiveReply(PluginInstance* instance, PingRule rule) {

@@ -35,6 +35,11 @@ void closeAllQuerySockets(void);
 
 // Reads one datagram into a fresh replyBuffer and measures the ping as rule says, from
 // the send to the datagram's arrival as the receive thread stamped it.
+
+// Sends one more datagram on the open query socket, to the queried server (a request
+// that answers what the server said). Answers 1 when it went out.
+int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length);
+
 // Answers the number of bytes received, or -1 with statusText set and no buffer.
 // The buffer holds REPLY_BUFFER_SIZE bytes plus one that always stays zero, so the
 // reply can be read as a terminated text whatever the server sends.
