@@ -198,8 +198,11 @@ void UI_showLists(PluginInstance* instance) {
     HWND lists[] = {instance->playersList, instance->rulesList};
     for (HWND list : lists) {
         if (list == NULL || isShown(list)) continue;
-        ShowWindow(list, SW_SHOWNA);
+        // Drawing goes back on while the list is still hidden, so that it settles its
+        // scroll bar without painting; shown, it paints once with the panel's repaint.
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        SetWindowPos(list, NULL, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
     }
 }
 

@@ -100,21 +100,34 @@ static void holdListDrawing(PluginInstance* instance, BOOL hold) {
     }
 }
 
+// A datagram still waiting on the query's socket: a game that answers in several
+// datagrams sends them together, and its notification is queued or about to be.
+static int moreOfThisReplyWaiting(const PluginInstance* instance) {
+    if (instance->sock == INVALID_SOCKET) return 0;
+    char probe;
+    if (recv(instance->sock, &probe, 1, MSG_PEEK) != SOCKET_ERROR) return 1;
+    return WSAGetLastError() == WSAEMSGSIZE;
+}
+
 // The lists exist from the first paint on; only a window the browser has changed since
-// makes them here, on the reply's time.
+// makes them here, on the reply's time. Every datagram is taken in as it comes; while a
+// further one of the same reply waits, the lists stay held and the panel unpainted, and
+// the last one fits, sorts, shows and repaints once for all of them.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (!isCurrentNotification(instance, notifiedSocket)) return;
     KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
     enableControl(instance->refreshButton, TRUE);
     UI_createLists(instance);
     holdListDrawing(instance, TRUE);
-    if (instance->handleReply(instance)) {
-        showGoodReply(instance);
-        holdListDrawing(instance, FALSE);
-        UI_showLists(instance);
-    } else {
+    if (!instance->handleReply(instance)) {
         dropFailedReply(instance);
+        repaintAtOnce(instance->hwnd);
+        return;
     }
+    if (moreOfThisReplyWaiting(instance)) return;
+    showGoodReply(instance);
+    holdListDrawing(instance, FALSE);
+    UI_showLists(instance);
     repaintAtOnce(instance->hwnd);
 }
 
