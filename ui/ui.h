@@ -19,7 +19,10 @@ int UI_isMenuItemGrayed(HMENU menu, int position);
 void UI_setMenuItemChecked(HMENU menu, int position, int on);
 void UI_setMenuItemGrayed(HMENU menu, int position, int on);
 
-// Rows that game modules add; each takes a fresh key from rowKeyCounter.
+// Rows that game modules add; each takes a fresh key from rowKeyCounter. A list takes at
+// most LIST_MAX_ROWS rows, more than any one reply carries, so a server that keeps
+// answering cannot grow it without bound; rows beyond are dropped.
+enum { LIST_MAX_ROWS = 512 };
 void UI_addRuleRow(PluginInstance* instance, const char* name, const char* value);
 void UI_addPlayerRow(PluginInstance* instance, const char* first, const char* second, const char* third);
 extern uint32_t rowKeyCounter;
