@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "tests/wine/game_query.h"
-#include "ui/ui.h"
 
 using fstest::FakeUdpServer;
 using fstest::GameQuery;
@@ -143,8 +142,10 @@ TEST_P(RepeatedReplies, GrowNoListPastItsCapAndBlockNothingForLong) {
     }
     size_t players = query.players().size();
     EXPECT_GE(players, c.rowsOfOneReply) << c.capture;
-    EXPECT_LE(players, (size_t)LIST_MAX_ROWS) << c.capture;
-    EXPECT_LE(query.rules().size(), (size_t)LIST_MAX_ROWS) << c.capture;
+    // No list grows past 512 rows, whatever the flood: more than one reply of any game
+    // carries (255 Half Life players at most, a Quake 3 reply's 1,800 bytes).
+    EXPECT_LE(players, 512u) << c.capture;
+    EXPECT_LE(query.rules().size(), 512u) << c.capture;
     EXPECT_LT(longest.processorMs, 250.0) << c.capture << ": one message kept the thread " << longest.processorMs
                                           << " ms";
     PluginInstance* record = query.record();
