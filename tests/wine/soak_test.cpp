@@ -78,6 +78,21 @@ FakeUdpServer::Responder misbehaving(int how, const std::string& reply) {
     }
 }
 
+// Dispatches messages for ms milliseconds, looking at the clock after each one: with the
+// flooding servers answering every refresh, the queue may never run empty.
+void pumpFor(int ms) {
+    DWORD start = GetTickCount();
+    while ((int)(GetTickCount() - start) < ms) {
+        MSG message;
+        if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else {
+            MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+}
+
 class AutoRefreshOfOneSecond {
 public:
     AutoRefreshOfOneSecond() {
@@ -113,9 +128,9 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
         for (int n = 0; n < count; n++) {
             PluginInstance* record = panels[n % 16]->record();
             SendMessageA(record->hwnd, WM_COMMAND, IDC_REFRESH, 0);
-            if (n % 16 == 15) fstest::pumpFor(5);
+            if (n % 16 == 15) pumpFor(5);
         }
-        fstest::pumpFor(600);  // the last replies and reply timers
+        pumpFor(600);  // the last replies and reply timers
     };
     for (auto& panel : panels) SendMessageA(panel->record()->hwnd, WM_COMMAND, IDM_AUTOREFRESH, 0);
     fprintf(stderr, "soak: panels up\n");
@@ -123,6 +138,8 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     fprintf(stderr, "soak: warmed\n");
     Counts before = countNow();
     print("before", before);
+    ASSERT_GT(before.handles, 0u) << "this system does not report the process's handle count";
+    ASSERT_GT(before.privateBytes, 0u) << "this system does not report the process's private bytes";
 
     refreshAll(refreshes);
     for (int i = 0; i < cycles; i++) {
@@ -133,10 +150,10 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
         // The query is on its way; the window goes and the instance with it.
         EXPECT_EQ(NPERR_NO_ERROR, cycle.setWindow(NULL));
         EXPECT_EQ(NPERR_NO_ERROR, cycle.destroy());
-        if (i % 8 == 7) fstest::pumpFor(2);
+        if (i % 8 == 7) pumpFor(2);
         if (i % 100 == 99) fprintf(stderr, "soak: %d cycles\n", i + 1);
     }
-    fstest::pumpFor(1500);
+    pumpFor(1500);
     Counts after = countNow();
     print("after", after);
 
