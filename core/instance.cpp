@@ -171,6 +171,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
         restoreWindow(record);
     }
     closeQuerySocket(record);
+    resetQueryProgress(record->progress);
     NPN_MemFree(record);
     instance->pdata = NULL;
     return NPERR_NO_ERROR;

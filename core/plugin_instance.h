@@ -6,10 +6,13 @@
 #include "core/npapi.h"
 #include "core/win.h"
 #include "games/game_module.h"
+#include "games/query_state.h"
+#include "games/query_progress.h"
 
 #define INSTANCE_PROPERTY "instance->pdata"
 
-enum { REPLY_BUFFER_SIZE = 1800 };
+// The largest UDP payload: every datagram is read whole.
+enum { REPLY_BUFFER_SIZE = 65507 };
 
 struct PluginInstance {
     NPWindow* window;  // descriptor last passed to NPP_SetWindow, owned by the browser
@@ -40,6 +43,7 @@ struct PluginInstance {
     char* ruleCursor;
     const char* port;   // into server after the ':', or the kind's default port text
     char* replyBuffer;  // the datagram being handled, only during handleReply
+    QueryProgress progress;  // replies of the current query taken so far (Half Life, Unreal Tournament)
     SendQueryFunc sendQuery;
     HandleReplyFunc handleReply;
     CompareCellsFunc compareCells;
@@ -47,6 +51,7 @@ struct PluginInstance {
     GetGameInfoFunc getGameInfo;
     DrawPlayerCellFunc drawPlayerCell;
     int32_t uiCreated;
+    QueryState query;  // the receive thread and the name lookup of the query under way
 };
 
 // The instance that a plug-in window carries, or null.

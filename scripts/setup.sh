@@ -7,14 +7,19 @@ set -euo pipefail
 # fallbacks that fontconfig knows, Liberation Sans, else DejaVu Sans (the panel's text and
 # the README's screenshot then come out in another size). Wine's own font package does not
 # change that: its files are not where this Wine looks for them.
+# openarena-server, qstat and node with npm (for gamedig): real servers and independent
+# readers for the end-to-end tests.
 packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
-          fontconfig fonts-liberation python3 clang libclang-rt-14-dev)
+          fontconfig fonts-liberation python3 openarena-server qstat clang libclang-rt-14-dev)
 faces=("Liberation Sans")
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+# node may come from another source than Debian's packages; only its absence counts.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "== installing: ${missing[*]}"
     sudo_cmd=()

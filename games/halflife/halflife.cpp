@@ -1,6 +1,7 @@
-// The Half Life module: the Winsock shell around the pure reply parser. Three requests go
-// out at once; each reply datagram comes back through its own handleReply, and the socket
-// stays open for the others until the next query closes it.
+// The Half Life module: the Winsock shell around the pure reply parser. The requests of
+// both protocols go out at once; each reply datagram comes back through its own
+// handleReply, a challenge is answered with the requests that carry it, and the socket
+// stays open for the other replies until the next query closes it.
 #include "games/halflife/halflife_reply.h"
 #include "core/text.h"
 #include "games/query.h"
@@ -9,19 +10,33 @@ static const QueryDatagram HL_QUERY[] = {
     {HL_INFO_REQUEST, (int)sizeof HL_INFO_REQUEST},
     {HL_PLAYERS_REQUEST, (int)sizeof HL_PLAYERS_REQUEST},
     {HL_RULES_REQUEST, (int)sizeof HL_RULES_REQUEST},
+    {HL_SOURCE_INFO_REQUEST, (int)sizeof HL_SOURCE_INFO_REQUEST},
+    {HL_PLAYERS_CHALLENGE_REQUEST, (int)sizeof HL_PLAYERS_CHALLENGE_REQUEST},
+    {HL_RULES_CHALLENGE_REQUEST, (int)sizeof HL_RULES_CHALLENGE_REQUEST},
 };
 
 static int HL_sendQuery(PluginInstance* instance) {
-    return sendQueryDatagrams(instance, HL_QUERY, 3, 0, PING_AT_FIRST_DATAGRAM);
+    HL_resetQueryState(instance->progress.halfLife);
+    return sendQueryDatagrams(instance, HL_QUERY, (int)(sizeof HL_QUERY / sizeof HL_QUERY[0]), 0,
+                              PING_AT_FIRST_DATAGRAM);
+}
+
+// Asks again for what is not shown yet, with the server's challenge. A request that does
+// not go out leaves the panel as it is: the other replies may still come.
+static void answerChallenge(PluginInstance* instance, int received) {
+    HLRequest requests[3];
+    int count = HL_challengeRequests(instance->progress.halfLife, instance->replyBuffer, (size_t)received, requests);
+    for (int i = 0; i < count; i++) sendOneMoreDatagram(instance, requests[i].bytes, requests[i].length);
 }
 
 static int HL_handleReply(PluginInstance* instance) {
     int received = receiveReply(instance, PING_AT_FIRST_DATAGRAM);
     if (received < 0) return 0;
     InstanceSink sink(instance);
-    int understood = HL_parseReply(instance->replyBuffer, (size_t)received, sink);
+    HLTakeResult result = HL_takeDatagram(instance->progress.halfLife, instance->replyBuffer, (size_t)received, sink);
+    if (result == HL_CHALLENGED) answerChallenge(instance, received);
     freeReply(instance);
-    if (!understood) {
+    if (result == HL_REFUSED) {
         copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
         return 0;
     }

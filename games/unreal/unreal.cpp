@@ -11,6 +11,7 @@ static const QueryDatagram UT_QUERY[] = {
 };
 
 static int UT_sendQuery(PluginInstance* instance) {
+    UT_resetQueryState(instance->progress.unreal);
     return sendQueryDatagrams(instance, UT_QUERY, 2, UT_QUERY_PORT_OFFSET, PING_AT_FIRST_DATAGRAM);
 }
 
@@ -18,9 +19,9 @@ static int UT_handleReply(PluginInstance* instance) {
     if (receiveReply(instance, PING_AT_FIRST_DATAGRAM) < 0) return 0;
     InstanceSink sink(instance);
     // receiveReply keeps a zero byte after the bytes received, so the reply is a terminated text.
-    int understood = UT_parseReply(instance->replyBuffer, sink);
+    UTTakeResult result = UT_takeDatagram(instance->progress.unreal, instance->replyBuffer, sink);
     freeReply(instance);
-    if (!understood) {
+    if (result == UT_REFUSED) {
         copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
         return 0;
     }

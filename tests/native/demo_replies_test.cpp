@@ -162,7 +162,7 @@ TEST(DemoHalfLife, TheThreeQuestionsGetThreeAnswersInTheOldFormat) {
     ASSERT_EQ(d.byte(), s.players.size());
     for (size_t i = 0; i < s.players.size(); i++) {
         size_t start = d.at;
-        EXPECT_EQ(d.byte(), i);
+        EXPECT_EQ(d.byte(), i + 1);
         EXPECT_EQ(d.string(), s.players[i].name);
         EXPECT_EQ((int32_t)d.little32(), s.players[i].score);
         uint32_t bits = d.little32();
@@ -206,6 +206,23 @@ TEST(DemoHalfLife, NewerQueriesGetAChallengeFirst) {
     EXPECT_EQ(r.byte(), (uint32_t)'I');
     r.byte();
     EXPECT_EQ(r.string(), s.hostName);
+}
+
+TEST(DemoHalfLife, ServersOfOneProtocolAnswerOnlyItsRequests) {
+    const std::string legacy[] = {OOB + "info\n" + std::string(1, '\0'), OOB + "players\n" + std::string(1, '\0'),
+                                  OOB + "rules\n" + std::string(1, '\0')};
+    const std::string current[] = {OOB + std::string("TSource Engine Query", 21), OOB + "U" + OOB, OOB + "V" + OOB};
+    const struct {
+        int protocols;
+        bool answersLegacy, answersCurrent;
+    } cases[] = {{HALFLIFE_LEGACY, true, false}, {HALFLIFE_CURRENT, false, true}};
+    for (const auto& c : cases) {
+        DemoServer s = makeHalfLifeServer(c.protocols, 7);
+        EXPECT_EQ(s.game, DEMO_HALFLIFE);
+        for (const std::string& request : legacy) EXPECT_EQ(c.answersLegacy, !ask(s, request).empty()) << s.word;
+        for (const std::string& request : current) EXPECT_EQ(c.answersCurrent, !ask(s, request).empty()) << s.word;
+    }
+    EXPECT_NE(makeHalfLifeServer(HALFLIFE_LEGACY, 7).hostName, makeHalfLifeServer(HALFLIFE_CURRENT, 7).hostName);
 }
 
 TEST(DemoUnreal, RulesAndInfoComeInOneNumberedFinalDatagram) {

@@ -49,12 +49,15 @@ PanelSink parseAll(const std::vector<std::string>& replies) {
     return sink;
 }
 
-TEST(HalfLifeReply, RequestsAreTheThreeQueriesWithTheirTerminators) {
+TEST(HalfLifeReply, RequestsOfBothProtocolsWithTheirTerminators) {
     EXPECT_EQ(std::string("\xff\xff\xff\xffinfo\n", 9) + '\0', std::string(HL_INFO_REQUEST, sizeof HL_INFO_REQUEST));
     EXPECT_EQ(std::string("\xff\xff\xff\xffplayers\n", 12) + '\0',
               std::string(HL_PLAYERS_REQUEST, sizeof HL_PLAYERS_REQUEST));
     EXPECT_EQ(std::string("\xff\xff\xff\xffrules\n", 10) + '\0',
               std::string(HL_RULES_REQUEST, sizeof HL_RULES_REQUEST));
+    EXPECT_EQ(HEADER + z("TSource Engine Query"), std::string(HL_SOURCE_INFO_REQUEST, sizeof HL_SOURCE_INFO_REQUEST));
+    EXPECT_EQ(HEADER + "U" + HEADER, std::string(HL_PLAYERS_CHALLENGE_REQUEST, sizeof HL_PLAYERS_CHALLENGE_REQUEST));
+    EXPECT_EQ(HEADER + "V" + HEADER, std::string(HL_RULES_CHALLENGE_REQUEST, sizeof HL_RULES_CHALLENGE_REQUEST));
 }
 
 TEST(HalfLifeReply, InfoReplyGivesNameMaximumAndThreeRowsInOrder) {
@@ -79,29 +82,27 @@ TEST(HalfLifeReply, PlayersReplyGivesCountTimeScoreAndName) {
     EXPECT_TRUE(sink.rules.empty());
 }
 
-TEST(HalfLifeReply, RulesReplyReadsHalfTheCountLessOnePairs) {
-    // The capture's count byte is 10: four of its pairs are read.
+TEST(HalfLifeReply, RulesReplyReadsEveryPairItsCountGives) {
     PanelSink sink = parseAll({readCapture("halflife/rules.bin")});
-    EXPECT_EQ((std::vector<Row>{{"mp_timelimit", "30"},
-                                {"mp_fraglimit", "50"},
-                                {"mp_friendlyfire", "0"},
-                                {"mp_falldamage", "0"}}),
-              sink.rules);
+    ASSERT_EQ(10u, sink.rules.size());
+    EXPECT_EQ((Row{"mp_timelimit", "30"}), sink.rules[0]);
+    EXPECT_EQ((Row{"sv_maxspeed", "270"}), sink.rules[9]);
 }
 
-TEST(HalfLifeReply, RulesCountByteDecidesTheNumberOfRows) {
+TEST(HalfLifeReply, RulesCountIsALittleEndianSixteenBitCountOfPairs) {
     std::string pairs;
-    for (int i = 0; i < 200; i++) pairs += z("rule" + std::to_string(i)) + z(std::to_string(i));
+    for (int i = 0; i < 300; i++) pairs += z("rule" + std::to_string(i)) + z(std::to_string(i));
     const struct {
-        unsigned countByte;
+        unsigned count;
         size_t rows;
-    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {10, 4}, {255, 126}};
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {10, 10}, {255, 255}, {256, 256}, {300, 300}, {0xffff, 300}};
     for (const auto& c : cases) {
         PanelSink sink;
-        ASSERT_EQ(1, parse(HEADER + 'E' + (char)c.countByte + '\0' + pairs, sink));
-        EXPECT_EQ(c.rows, sink.rules.size()) << "count byte " << c.countByte;
+        ASSERT_EQ(1, parse(HEADER + 'E' + (char)(c.count & 0xff) + (char)(c.count >> 8) + pairs, sink));
+        EXPECT_EQ(c.rows, sink.rules.size()) << "count " << c.count;
         if (!sink.rules.empty()) {
             EXPECT_EQ((Row{"rule0", "0"}), sink.rules[0]);
+            EXPECT_EQ((Row{"rule" + std::to_string(c.rows - 1), std::to_string(c.rows - 1)}), sink.rules.back());
         }
     }
 }
@@ -126,7 +127,7 @@ TEST(HalfLifeReply, RepliesInAnyOrderGiveTheSamePanel) {
     std::sort(inOrder.rules.begin(), inOrder.rules.end());
     std::sort(reordered.rules.begin(), reordered.rules.end());
     EXPECT_EQ(inOrder.rules, reordered.rules);
-    EXPECT_EQ(7u, reordered.rules.size());
+    EXPECT_EQ(13u, reordered.rules.size());
     EXPECT_EQ(inOrder.players, reordered.players);
     EXPECT_EQ(3, reordered.acceptedCount);
 }
@@ -151,7 +152,7 @@ TEST(HalfLifeReply, NoPlayers) {
 }
 
 TEST(HalfLifeReply, InfoTypeByteDecidesWhateverTheFirstFourBytes) {
-    for (const std::string& prefix : {std::string(4, '\0'), std::string("abcd"), std::string("\xfe\xff\xff\xff")}) {
+    for (const std::string& prefix : {std::string(4, '\0'), std::string("abcd"), HEADER}) {
         PanelSink sink;
         ASSERT_EQ(1, parse(prefix + 'C' + z("a") + z("Server") + z("m") + z("d") + z("g") + "\x01\x0c", sink));
         EXPECT_STREQ("Server", sink.hostName);
@@ -293,6 +294,164 @@ TEST(HalfLifeReply, ByteCursorLatchesFailure) {
     EXPECT_EQ(-3, numbers.readInt32());
     EXPECT_EQ(1.0f, numbers.readFloat());
     EXPECT_TRUE(numbers.ok());
+}
+
+// The same server's info in the three layouts a server may send.
+std::string legacyInfo(char type) {
+    return HEADER + type + z("127.0.0.1:27015") + z("Crossfire Club") + z("crossfire") + z("valve") + z("Half-Life") +
+           "\x05\x10\x2f";
+}
+std::string currentInfo() {
+    return HEADER + "I\x30" + z("Crossfire Club") + z("crossfire") + z("valve") + z("Half-Life") + "\x46" + '\0' +
+           "\x05\x10\x00" + "dl" + '\0' + '\0' + z("1.1.2.7");
+}
+
+TEST(HalfLifeReply, InfoInEveryLayoutGivesTheSamePanel) {
+    for (const std::string& reply : {legacyInfo('C'), legacyInfo('m'), currentInfo()}) {
+        PanelSink sink = parseAll({reply});
+        EXPECT_STREQ("Crossfire Club", sink.hostName) << reply[4];
+        EXPECT_STREQ("16", sink.maxPlayersText) << reply[4];
+        EXPECT_EQ((std::vector<Row>{{"_MAP", "crossfire"}, {"_GAMEDIR", "valve"}, {"_GAME", "Half-Life"}}), sink.rules)
+            << reply[4];
+    }
+}
+
+// A query's state over plain bytes, freed at the end of each test.
+struct Query {
+    HLQueryState state;
+    PanelSink sink;
+    Query() { memset(&state, 0, sizeof state); }
+    ~Query() { HL_resetQueryState(state); }
+    HLTakeResult take(const std::string& bytes) {
+        std::unique_ptr<char[]> exact(new char[bytes.size() + 1]);
+        memcpy(exact.get(), bytes.data(), bytes.size());
+        return HL_takeDatagram(state, exact.get(), bytes.size(), sink);
+    }
+};
+
+TEST(HalfLifeQueryState, EachKindOfReplyIsShownOnceWhenAServerAnswersBothProtocols) {
+    std::string players = readCapture("halflife/players.bin");
+    std::string rules = readCapture("halflife/rules.bin");
+    Query query;
+    const std::string replies[] = {legacyInfo('C'), players, currentInfo(), rules, players, rules, legacyInfo('m')};
+    const HLTakeResult expected[] = {HL_TAKEN, HL_TAKEN, HL_IGNORED, HL_TAKEN, HL_IGNORED, HL_IGNORED, HL_IGNORED};
+    for (size_t i = 0; i < 7; i++) EXPECT_EQ(expected[i], query.take(replies[i])) << i;
+    EXPECT_EQ(3u + 10u, query.sink.rules.size());
+    EXPECT_EQ(3u, query.sink.players.size());
+    EXPECT_EQ(3, query.sink.acceptedCount);
+}
+
+TEST(HalfLifeQueryState, UnknownDatagramIsRefusedFirstAndIgnoredOnceTheServerAnswered) {
+    const std::string unknown[] = {std::string(), HEADER, HEADER + "l" + z("console text"), HEADER + "A\x01\x02",
+                                   "\xfe\xff\xff\xff\x01"};
+    for (const std::string& datagram : unknown) {
+        Query fresh;
+        EXPECT_EQ(HL_REFUSED, fresh.take(datagram)) << datagram.size();
+        EXPECT_TRUE(fresh.sink.untouched());
+
+        Query answered;
+        ASSERT_EQ(HL_TAKEN, answered.take(legacyInfo('C')));
+        PanelSink before = answered.sink;
+        EXPECT_EQ(HL_IGNORED, answered.take(datagram)) << datagram.size();
+        EXPECT_EQ(before.rules, answered.sink.rules);
+        EXPECT_EQ(before.acceptedCount, answered.sink.acceptedCount);
+        EXPECT_STREQ(before.hostName, answered.sink.hostName);
+    }
+}
+
+std::string fragment(uint32_t id, unsigned number, unsigned count, const std::string& payload) {
+    return std::string("\xfe\xff\xff\xff", 4) + le32(id) + (char)(number << 4 | count) + payload;
+}
+
+// The rules capture cut into three pieces, as a server splits a long reply.
+std::vector<std::string> splitRules(uint32_t id) {
+    std::string rules = readCapture("halflife/rules.bin");
+    size_t third = rules.size() / 3;
+    return {fragment(id, 0, 3, rules.substr(0, third)), fragment(id, 1, 3, rules.substr(third, third)),
+            fragment(id, 2, 3, rules.substr(2 * third))};
+}
+
+TEST(HalfLifeQueryState, SplitReplyIsShownWholeOnceAllFragmentsCameInAnyOrder) {
+    PanelSink whole = parseAll({readCapture("halflife/rules.bin")});
+    std::vector<std::string> fragments = splitRules(0x12345678);
+    std::vector<int> order = {0, 1, 2};
+    do {
+        Query query;
+        for (size_t i = 0; i < 3; i++) {
+            ASSERT_EQ(HL_TAKEN, query.take(fragments[order[i]])) << i;
+            EXPECT_EQ(i < 2 ? 0u : 10u, query.sink.rules.size()) << "shown only once it is whole";
+        }
+        EXPECT_EQ(whole.rules, query.sink.rules);
+        EXPECT_EQ(HL_IGNORED, query.take(fragments[order[0]])) << "a fragment of the finished reply";
+        EXPECT_EQ(10u, query.sink.rules.size());
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(HalfLifeQueryState, StrayFragmentsAreDropped) {
+    std::vector<std::string> fragments = splitRules(7);
+    std::vector<std::string> other = splitRules(8);
+    Query query;
+    ASSERT_EQ(HL_TAKEN, query.take(fragments[0]));
+    EXPECT_EQ(HL_IGNORED, query.take(fragments[0])) << "repeated";
+    EXPECT_EQ(HL_IGNORED, query.take(other[1])) << "another request id";
+    EXPECT_EQ(HL_IGNORED, query.take(fragment(7, 3, 3, "x"))) << "numbered past its count";
+    EXPECT_EQ(HL_IGNORED, query.take(fragment(7, 1, 4, "x"))) << "another count";
+    EXPECT_EQ(HL_IGNORED, query.take(fragment(7, 0, 0, "x"))) << "no count";
+    EXPECT_TRUE(query.sink.rules.empty());
+    EXPECT_EQ(HL_TAKEN, query.take(fragments[2]));
+    EXPECT_EQ(HL_TAKEN, query.take(fragments[1]));
+    EXPECT_EQ(10u, query.sink.rules.size());
+    // A second split rules reply (the other protocol's) is no news.
+    for (const std::string& f : other) query.take(f);
+    EXPECT_EQ(10u, query.sink.rules.size());
+}
+
+TEST(HalfLifeQueryState, FragmentsHoldAtMostOneDatagramsWorth) {
+    Query query;
+    std::string big(40000, 'x');
+    ASSERT_EQ(HL_TAKEN, query.take(fragment(1, 0, 2, HEADER + "E" + big)));
+    EXPECT_EQ(HL_IGNORED, query.take(fragment(1, 1, 2, big))) << "together past 65,507 bytes";
+    EXPECT_LE(query.state.split.total, (size_t)HL_MAX_SPLIT_REPLY);
+    EXPECT_TRUE(query.sink.rules.empty());
+}
+
+TEST(HalfLifeQueryState, SplitReplyCutShortInsideIsReadUpToItsEnd) {
+    // Fragments that put together end inside a pair: the complete pairs are shown.
+    std::string rules = readCapture("halflife/rules.bin");
+    for (size_t cut = 5; cut < rules.size(); cut += 7) {
+        Query query;
+        query.take(fragment(3, 1, 2, rules.substr(cut / 2, cut - cut / 2)));
+        query.take(fragment(3, 0, 2, rules.substr(0, cut / 2)));
+        EXPECT_LE(query.sink.rules.size(), 10u) << cut;
+    }
+}
+
+TEST(HalfLifeQueryState, ChallengeAsksAgainForWhatIsNotShownYet) {
+    const std::string challenge = HEADER + "A" + std::string("\x11\x22\x33\x44", 4);
+    Query query;
+    ASSERT_EQ(HL_TAKEN, query.take(legacyInfo('C')));
+    ASSERT_EQ(HL_CHALLENGED, query.take(challenge));
+    EXPECT_EQ(2, query.sink.acceptedCount) << "a challenge is an answer: the ping stands from the first";
+    HLRequest requests[3];
+    int count = HL_challengeRequests(query.state, challenge.data(), challenge.size(), requests);
+    ASSERT_EQ(2, count) << "the info is shown already";
+    EXPECT_EQ(HEADER + "U\x11\x22\x33\x44", std::string(requests[0].bytes, requests[0].length));
+    EXPECT_EQ(HEADER + "V\x11\x22\x33\x44", std::string(requests[1].bytes, requests[1].length));
+
+    Query fresh;
+    ASSERT_EQ(HL_CHALLENGED, fresh.take(challenge));
+    ASSERT_EQ(3, HL_challengeRequests(fresh.state, challenge.data(), challenge.size(), requests));
+    EXPECT_EQ(HEADER + z("TSource Engine Query") + "\x11\x22\x33\x44", std::string(requests[0].bytes, requests[0].length));
+    EXPECT_EQ(0, HL_challengeRequests(fresh.state, challenge.data(), challenge.size(), requests))
+        << "the answer to the second request that asked: the requests carry this challenge already";
+    // A server that only ever answers with new challenges is asked a few times, no more.
+    int rounds = 1;
+    for (char c = 'a'; c < 'k'; c++) {
+        std::string next = HEADER + "A" + std::string(4, c);
+        rounds += HL_challengeRequests(fresh.state, next.data(), next.size(), requests) > 0;
+    }
+    EXPECT_EQ(HL_MAX_CHALLENGE_ROUNDS, rounds);
+    EXPECT_EQ(0, HL_challengeRequests(fresh.state, "\xff\xff\xff\xff" "D", 5, requests)) << "not a challenge";
 }
 
 TEST(HalfLifeReply, CompareCells) {

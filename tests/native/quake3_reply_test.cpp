@@ -647,6 +647,32 @@ TEST(Quake3Captures, PlainServerSortsByScore) {
               thirdColumn(sortRows(sink.players, 2, 1)));
 }
 
+// The status reply of a real server (openarena-server, 24 bots), 1,944 bytes in one datagram.
+TEST(Quake3Captures, FullOpenArenaServer) {
+    RecordingSink sink;
+    Q3Display display = displayOn();
+    std::string bytes = readCapture("openarena_full.bin");
+    ASSERT_GT(bytes.size(), 1800u);
+    Reply reply(bytes);
+    ASSERT_EQ(1, Q3_parseReply(reply.text, sink, display));
+    EXPECT_EQ("^1Frag^2scope ^3OpenArena ^7Full House", sink.hostName);
+    EXPECT_EQ("24", sink.maxPlayers);
+    EXPECT_EQ("24", sink.playerCount);
+    ASSERT_EQ(24u, sink.players.size());
+    std::vector<std::string> names = thirdColumn(sink.players);
+    for (int i = 0; i < 24; i++) {
+        char number[8];
+        snprintf(number, sizeof number, "%02d", i);
+        std::string expected = std::string("Name ") + number + " ^";
+        EXPECT_EQ(1, std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+                      return name.find(expected) != std::string::npos && name.front() == '"' && name.back() == '"';
+                  })) << number;
+    }
+    size_t infoEnd = bytes.find('\n', bytes.find('\n') + 1);
+    size_t backslashes = std::count(bytes.begin(), bytes.begin() + infoEnd, '\\');
+    EXPECT_EQ(backslashes / 2, sink.rules.size()) << "a row for every pair of the info string";
+}
+
 TEST(Quake3Captures, EmptyServerWithItsTerminator) {
     RecordingSink sink;
     Q3Display display = displayOn();
@@ -661,7 +687,8 @@ TEST(Quake3Captures, EmptyServerWithItsTerminator) {
 }
 
 TEST(Quake3Captures, EveryTruncationStaysInsideTheBytesReceived) {
-    for (const char* name : {"osp_ctf.bin", "osp_tourney.bin", "baseq3_ffa.bin", "empty_with_terminator.bin"}) {
+    for (const char* name :
+         {"osp_ctf.bin", "osp_tourney.bin", "baseq3_ffa.bin", "empty_with_terminator.bin", "openarena_full.bin"}) {
         std::string bytes = readCapture(name);
         ASSERT_FALSE(bytes.empty()) << name;
         RecordingSink whole;

@@ -114,32 +114,118 @@ TEST(UnrealReply, CapturedPlayersDatagramGivesTwoRowsInOrder) {
     EXPECT_TRUE(sink.rules.empty());
 }
 
-TEST(UnrealReply, PlayerGroupCases) {
+TEST(UnrealReply, PlayersAreGatheredByTheNumberInTheirKeys) {
     const struct {
         const char* text;
         std::vector<Row> players;
     } cases[] = {
-        // player groups and other pairs: the groups only
+        // player keys and other pairs: the players only
         {"\\hostname\\X\\player_0\\Ann\\frags_0\\1\\ping_0\\9\\queryid\\1", {{"9", "1", "Ann"}}},
-        // the key after the score is skipped whatever it says
-        {"\\player_0\\Ann\\frags_0\\1\\whatever\\9\\queryid\\1", {{"9", "1", "Ann"}}},
-        // the ping runs to the end of the text
+        // a key after the score that is no ping_N is no ping
+        {"\\player_0\\Ann\\frags_0\\1\\whatever\\9\\queryid\\1", {{"", "1", "Ann"}}},
         {"\\queryid\\1\\player_0\\Ann\\frags_0\\1\\ping_0\\9", {{"9", "1", "Ann"}}},
         {"\\queryid\\1\\player_0\\\\frags_0\\\\ping_0\\", {{"", "", ""}}},
-        // a player_ key with no \frags_ after it is not listed
-        {"\\queryid\\1\\player_0\\Ann\\ping_0\\9", {}},
-        // cut short after the score, or inside the key after it
-        {"\\queryid\\1\\player_0\\Ann\\frags_0\\1", {}},
-        {"\\queryid\\1\\player_0\\Ann\\frags_0\\1\\ping_0", {}},
+        // a player without frags_ keeps the next player apart
+        {"\\player_0\\Ann\\ping_0\\3\\player_1\\Bob\\queryid\\1", {{"3", "", "Ann"}, {"", "", "Bob"}}},
+        // keys in another order, several players in one datagram
+        {"\\ping_1\\70\\frags_0\\4\\player_1\\Bob\\team_0\\1\\player_0\\Ann\\frags_1\\-2\\ping_0\\20\\queryid\\1",
+         {{"70", "-2", "Bob"}, {"20", "4", "Ann"}}},
+        // a player without a name is no row
+        {"\\player_0\\Ann\\frags_1\\3\\ping_1\\50\\queryid\\1", {{"", "", "Ann"}}},
         {"\\queryid\\1\\player_0", {}},
-        // the first group complete, the second cut short
-        {"\\queryid\\1\\player_0\\A\\frags_0\\1\\ping_0\\9\\player_1\\B\\frags_1\\2", {{"9", "1", "A"}}},
+        // cut short: what came is shown
+        {"\\queryid\\1\\player_0\\A\\frags_0\\1\\ping_0\\9\\player_1\\B\\frags_1\\2", {{"9", "1", "A"}, {"", "2", "B"}}},
+        // a name with backslashes runs to the next key
+        {"\\player_3\\a\\b\\c\\frags_3\\1\\ping_3\\2\\queryid\\1", {{"2", "1", "a\\b\\c"}}},
+        {"\\player_3\\a\\b\\queryid\\1\\final\\", {{"", "", "a\\b"}}},
+        // final and queryid are markers, whatever their place
+        {"\\player_0\\Ann\\final\\\\queryid\\5.2", {{"", "", "Ann"}}},
     };
     for (const auto& c : cases) {
         PanelSink sink = parseAccepted(c.text);
         EXPECT_EQ(c.players, sink.players) << c.text;
-        EXPECT_TRUE(sink.rules.empty());
+        EXPECT_TRUE(sink.rules.empty()) << c.text;
     }
+}
+
+TEST(UnrealReply, FourPlayersPackedInOneDatagramInAnyKeyOrder) {
+    // Every permutation of the twelve pairs of four players gives the same four rows.
+    std::vector<std::string> pairs;
+    const char* names[] = {"Ann", "Bob", "Cy", "Di"};
+    for (int i = 0; i < 4; i++) {
+        std::string n = std::to_string(i);
+        pairs.push_back("\\player_" + n + "\\" + names[i]);
+        pairs.push_back("\\frags_" + n + "\\" + std::to_string(10 + i));
+        pairs.push_back("\\ping_" + n + "\\" + std::to_string(40 + i));
+    }
+    for (unsigned seed = 0; seed < 50; seed++) {
+        std::vector<std::string> shuffled = pairs;
+        for (size_t i = shuffled.size() - 1; i > 0; i--) std::swap(shuffled[i], shuffled[(seed * 7919u + i * 104729u) % (i + 1)]);
+        std::string text;
+        for (const std::string& pair : shuffled) text += pair;
+        PanelSink sink = parseAccepted(text + "\\queryid\\9.1\\final\\");
+        std::sort(sink.players.begin(), sink.players.end());
+        EXPECT_EQ((std::vector<Row>{{"40", "10", "Ann"}, {"41", "11", "Bob"}, {"42", "12", "Cy"}, {"43", "13", "Di"}}),
+                  sink.players)
+            << text;
+    }
+}
+
+TEST(UnrealReply, PlayerTextInANameOrValueMakesNoPlayersDatagram) {
+    PanelSink sink = parseAccepted(
+        "\\hostname\\The player_friendly server\\numplayers\\2\\maxplayers\\8\\motd\\see player_1 and player_\\"
+        "queryid\\4.1");
+    EXPECT_STREQ("The player_friendly server", sink.hostName);
+    EXPECT_STREQ("2", sink.playerCountText);
+    EXPECT_STREQ("8", sink.maxPlayersText);
+    EXPECT_EQ(4u, sink.rules.size());
+    EXPECT_TRUE(sink.players.empty());
+    const struct {
+        const char* text;
+        int players;
+    } cases[] = {{"\\player_0\\x", 1},   {"\\player_12\\x", 1}, {"\\a\\player_0", 0},     {"\\player_\\x", 0},
+                 {"\\player_x\\y", 0},   {"\\myplayer_0\\y", 0}, {"\\Player_0\\y", 0},    {"\\a\\b\\player_1\\c", 1},
+                 {"\\player_0x\\y", 0},  {"", 0}};
+    for (const auto& c : cases) EXPECT_EQ(c.players, UT_isPlayersDatagram(c.text)) << c.text;
+}
+
+TEST(UnrealReply, FinalIsNoRule) {
+    const struct {
+        const char* text;
+        std::vector<Row> rules;
+    } cases[] = {
+        {"\\hostname\\X\\queryid\\4.1\\final\\", {{"hostname", "X"}}},
+        {"\\hostname\\X\\final\\\\queryid\\4.1", {{"hostname", "X"}}},
+        {"\\final\\\\queryid\\4.2", {}},  // a reply with no players
+        {"\\queryid\\4.2\\final\\", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.rules, parseAccepted(c.text).rules) << c.text;
+}
+
+// A query's state over plain texts.
+struct UnrealQuery {
+    UTQueryState state;
+    PanelSink sink;
+    UnrealQuery() { UT_resetQueryState(state); }
+    UTTakeResult take(const std::string& text) {
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        return UT_takeDatagram(state, buffer.data(), sink);
+    }
+};
+
+TEST(UnrealQueryState, NoDatagramIsTakenTwiceOrAfterItsReplysFinalOne) {
+    UnrealQuery query;
+    EXPECT_EQ(UT_TAKEN, query.take("\\hostname\\X\\queryid\\7.1"));
+    EXPECT_EQ(UT_IGNORED, query.take("\\hostname\\X\\queryid\\7.1")) << "repeated";
+    EXPECT_EQ(UT_TAKEN, query.take("\\player_0\\Ann\\queryid\\8.2\\final\\"));
+    EXPECT_EQ(UT_TAKEN, query.take("\\player_1\\Bob\\queryid\\8.1")) << "an earlier datagram that came late";
+    EXPECT_EQ(UT_IGNORED, query.take("\\player_2\\Cy\\queryid\\8.3")) << "after the final one";
+    EXPECT_EQ(UT_TAKEN, query.take("\\maxplayers\\8\\queryid\\7.2\\final\\")) << "the other reply goes on";
+    EXPECT_EQ(UT_REFUSED, query.take("\\hostname\\Y"));
+    EXPECT_EQ((std::vector<Row>{{"", "", "Ann"}, {"", "", "Bob"}}), query.sink.players);
+    EXPECT_EQ((std::vector<Row>{{"hostname", "X"}, {"maxplayers", "8"}}), query.sink.rules);
+    EXPECT_EQ(4, query.sink.acceptedCount);
 }
 
 TEST(UnrealReply, DatagramWithoutQueryidIsRefusedUntouched) {
@@ -185,25 +271,23 @@ TEST(UnrealReply, TruncatedCapturesAtEveryLength) {
     expectPrefixesRefusedUntilQueryid(readCapture("unreal/players.txt"));
 }
 
-TEST(UnrealReply, PlayerGroupsCutAtEveryLength) {
-    // With queryid first, every cut of the players reaches the group walk: the complete
-    // groups are listed, in order, and nothing past the text is read.
+TEST(UnrealReply, PlayersCutAtEveryLength) {
+    // With queryid first, every cut of the players reaches the players walk: nothing past
+    // the text is read, the players that came show, each at most with the fields it has.
     std::string capture = readCapture("unreal/players.txt");
     PanelSink whole = parseAccepted("\\queryid\\41.3" + capture);
+    ASSERT_EQ((std::vector<Row>{{"40", "5", "Bob"}, {"112", "-2", "Lady\\Killer"}}), whole.players);
     size_t previous = 0;
     for (size_t length = 0; length <= capture.size(); length++) {
         PanelSink sink = parseAccepted("\\queryid\\41.3" + capture.substr(0, length));
         ASSERT_LE(sink.players.size(), whole.players.size());
         EXPECT_GE(sink.players.size(), previous) << length;
         previous = sink.players.size();
-        for (size_t i = 0; i + 1 < sink.players.size(); i++) EXPECT_EQ(whole.players[i], sink.players[i]) << length;
-        if (!sink.players.empty()) {
-            // The last group's ping may be cut, so it is a beginning of the whole one.
-            const Row& last = sink.players.back();
-            const Row& full = whole.players[sink.players.size() - 1];
-            EXPECT_EQ(full[1], last[1]);
-            EXPECT_EQ(full[2], last[2]);
-            EXPECT_EQ(0u, full[0].find(last[0])) << length;
+        for (size_t i = 0; i < sink.players.size(); i++) {
+            for (size_t column = 0; column < 3; column++) {
+                const std::string& shown = sink.players[i][column];
+                EXPECT_TRUE(shown.empty() || whole.players[i][column].find(shown) == 0) << length << ": " << shown;
+            }
         }
     }
     EXPECT_EQ(2u, previous);

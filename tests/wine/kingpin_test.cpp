@@ -102,26 +102,19 @@ TEST(KingpinQuery, RepliesThatAreNoStatusReplyChangeNothing) {
     }
 }
 
-TEST(KingpinQuery, AReplyOfTheFullBufferIsReadToItsLastByte) {
+TEST(KingpinQuery, TheLargestDatagramIsReadToItsLastByte) {
+    // 65,507 bytes, the largest UDP payload; the last line ends at its last byte.
     PluginHost host;
     std::string reply = fstest::kingpinReply(INFO, {});
-    std::string name(1800 - reply.size() - 6, 'n');
-    reply += "1 2 \"" + name;  // the last line ends at byte 1800, without a line feed
-    ASSERT_EQ(1799u, reply.size());
-    reply += "\"";
+    std::string name(65507 - reply.size() - 6, 'n');
+    reply += "1 2 \"" + name + "\"";
+    ASSERT_EQ(65507u, reply.size());
     FakeUdpServer server(answer(reply));
     KingpinQuery query(host, "127.0.0.1:" + server.portText());
     ASSERT_EQ(1, query.send());
     ASSERT_TRUE(query.waitForReply());
     ASSERT_EQ(1, query.handle()) << query.record()->statusText;
     EXPECT_STREQ("1", query.record()->playerCountText);
-
-    FakeUdpServer tooLong(answer(reply + "x"));
-    KingpinQuery second(host, "127.0.0.1:" + tooLong.portText());
-    ASSERT_EQ(1, second.send());
-    ASSERT_TRUE(second.waitForReply());
-    EXPECT_EQ(0, second.handle());
-    EXPECT_EQ(0, strncmp("Receive error (", second.record()->statusText, 15)) << second.record()->statusText;
 }
 
 TEST(KingpinQuery, ADatagramFromAnotherSenderNeverReachesTheParser) {
@@ -151,13 +144,6 @@ TEST(KingpinQuery, ANewQueryClosesTheOutstandingSocket) {
     ASSERT_EQ(1, query.send());
     EXPECT_NE(firstPort, localPort(query.record()->sock));
     EXPECT_TRUE(portIsFree(firstPort)) << "the first query's socket is still open";
-}
-
-TEST(KingpinQuery, ServerTextsThatNameNoServer) {
-    PluginHost host;
-    KingpinQuery query(host, "no-such-host.invalid:31510");
-    EXPECT_EQ(0, query.send());
-    EXPECT_STREQ("Invalid server name", query.record()->statusText);
 }
 
 }  // namespace

@@ -91,21 +91,24 @@ TEST(Quake3Query, RepliesThatAreNoStatusReplyChangeNothing) {
     }
 }
 
-TEST(Quake3Query, AReplyOfTheFullBufferIsReadToItsLastByte) {
-    // The last line ends at byte 1800 without a line feed, and its name ends with a
-    // backslash: nothing past the bytes received may be read.
+TEST(Quake3Query, EveryDatagramIsReadWholeUpToTheLargest) {
+    // Past 1800 bytes a full server's reply is one datagram all the same. The last line of
+    // the largest (65,507 bytes) ends at its last byte without a line feed, and its name
+    // ends with a backslash: nothing past the bytes received may be read.
     PluginHost host;
-    std::string reply = q3Reply("\\sv_hostname\\Full", {});
-    std::string name(1800 - reply.size() - 6, 'n');
-    reply += "1 2 \"" + name + "\\";
-    ASSERT_EQ(1800u, reply.size());
-    FakeUdpServer server(answer(reply));
-    Quake3Query query(host, "127.0.0.1:" + server.portText());
-    ASSERT_EQ(1, query.send());
-    ASSERT_TRUE(query.waitForReply());
-    ASSERT_EQ(1, query.handle()) << query.record()->statusText;
-    EXPECT_STREQ("Full", query.record()->hostName);
-    EXPECT_STREQ("1", query.record()->playerCountText);
+    for (size_t size : {(size_t)1801, (size_t)20000, (size_t)65507}) {
+        std::string reply = q3Reply("\\sv_hostname\\Full", {});
+        std::string name(size - reply.size() - 6, 'n');
+        reply += "1 2 \"" + name + "\\";
+        ASSERT_EQ(size, reply.size());
+        FakeUdpServer server(answer(reply));
+        Quake3Query query(host, "127.0.0.1:" + server.portText());
+        ASSERT_EQ(1, query.send());
+        ASSERT_TRUE(query.waitForReply());
+        ASSERT_EQ(1, query.handle()) << size << ": " << query.record()->statusText;
+        EXPECT_STREQ("Full", query.record()->hostName);
+        EXPECT_STREQ("1", query.record()->playerCountText);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // first of them, and the socket that stays open until the next query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -131,13 +132,66 @@ TEST(UnrealPanel, SeveralDatagramsFillOnePairOfLists) {
     // A datagram after the reply time is still taken in, until the next refresh.
     fstest::pumpFor(1300);
     EXPECT_STREQ("", record->statusText);
-    server.sendToLastSender("\\player_2\\Late\\frags_2\\0\\ping_2\\99\\queryid\\41.4");
+    server.sendToLastSender("\\player_2\\Late\\frags_2\\0\\ping_2\\99\\queryid\\42.1");
     ASSERT_TRUE(fstest::pumpUntil([&] { return fstest::listRows(record->playersList).size() == 3; }));
 
     sockaddr_in local = fstest::localAddress(record->sock);
     SendMessageA(embed.window(), WM_COMMAND, IDC_REFRESH, 0);
     EXPECT_TRUE(fstest::addressIsFree(local)) << "the refresh closed the socket of the last query";
     ASSERT_TRUE(fstest::pumpUntil([&] { return fstest::listRows(record->playersList).size() == 2; }));
+}
+
+// A server named with the players key's text, four players packed in one datagram with
+// their keys in any order, and replies that end in final.
+TEST(UnrealPanel, PlayerTextInTheNameAndPackedPlayers) {
+    PluginHost host;
+    FakeUdpServer server(
+        [](const std::string& request) {
+            if (request == RULES_INFO_REQUEST)
+                return std::vector<std::string>{
+                    "\\hostname\\The player_friendly server\\numplayers\\4\\maxplayers\\8\\queryid\\5.1\\final\\"};
+            if (request == PLAYERS_REQUEST)
+                return std::vector<std::string>{
+                    "\\ping_2\\30\\player_0\\Ann\\frags_3\\7\\player_3\\Di\\frags_0\\4\\ping_0\\10"
+                    "\\player_1\\Bob\\team_1\\0\\ping_1\\20\\frags_1\\5\\player_2\\Cy\\frags_2\\6\\ping_3\\40"
+                    "\\queryid\\6.1\\final\\",
+                    "\\player_4\\AfterFinal\\queryid\\6.2"};
+            return std::vector<std::string>();
+        },
+        20);
+    fstest::Embed embed(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + portBelow(server)}});
+    PluginInstance* record = embed.record();
+    ASSERT_TRUE(fstest::pumpUntil([&] {
+        return fstest::listRows(record->rulesList).size() == 3 && fstest::listRows(record->playersList).size() == 4;
+    })) << record->statusText;
+    fstest::pumpFor(200);
+    EXPECT_STREQ("The player_friendly server", record->hostName);
+    EXPECT_STREQ("4", record->playerCountText);
+    EXPECT_STREQ("8", record->maxPlayersText);
+    GameQuery::Rows rules = fstest::listRows(record->rulesList);
+    EXPECT_EQ(3u, rules.size()) << "no final row";
+    GameQuery::Rows players = fstest::listRows(record->playersList);
+    std::sort(players.begin(), players.end());
+    EXPECT_EQ((GameQuery::Rows{{"10", "4", "Ann"}, {"20", "5", "Bob"}, {"30", "6", "Cy"}, {"40", "7", "Di"}}), players)
+        << "nothing taken after the reply's final datagram";
+}
+
+TEST(UnrealQuery, APortOutsideOneTo65535SendsNothing) {
+    PluginHost host;
+    const struct {
+        const char* mimeType;
+        const char* port;
+    } cases[] = {{MIME_TYPE, "99999999999"}, {MIME_TYPE, "65535"}, {MIME_TYPE, "-1"},
+                 {"application/x-fragscope-halflife", "0"}, {"application/x-fragscope-halflife", "65536"},
+                 {"application/x-fragscope-quake3", "99999999999"}, {"application/x-fragscope-plugin", "0"}};
+    for (const auto& c : cases) {
+        GameQuery query(host, c.mimeType, std::string("127.0.0.1:") + c.port);
+        EXPECT_EQ(0, query.send()) << c.mimeType << " " << c.port;
+        EXPECT_STREQ("Invalid server port", query.record()->statusText) << c.port;
+        EXPECT_EQ(INVALID_SOCKET, query.record()->sock) << "nothing opened";
+    }
+    GameQuery highest(host, MIME_TYPE, "127.0.0.1:65534");
+    EXPECT_EQ(1, highest.send()) << "queries go to 65535";
 }
 
 // A Half Life panel and an Unreal Tournament panel on one page, each against its own
@@ -162,7 +216,7 @@ TEST(UnrealPanel, BesideAHalfLifePanelOnOnePage) {
     fstest::Embed unreal(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + portBelow(unrealServer)}});
     ASSERT_TRUE(fstest::pumpUntil([&] {
         return fstest::listRows(halfLife.record()->playersList).size() == 3 &&
-               fstest::listRows(halfLife.record()->rulesList).size() == 7 &&
+               fstest::listRows(halfLife.record()->rulesList).size() == 13 &&
                fstest::listRows(unreal.record()->playersList).size() == 2 &&
                fstest::listRows(unreal.record()->rulesList).size() == 22;
     }));

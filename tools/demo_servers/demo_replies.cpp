@@ -2,6 +2,7 @@
 //             ff ff ff ff "getinfo xyz"     -> ff ff ff ff "infoResponse\n" \challenge\xyz\...
 // Kingpin:    ff ff ff ff "status\n"        -> ff ff ff ff "print\n" \key\value... "\n" score ping "name" "\n"...
 // Half Life:  ff ff ff ff "info\n"          -> ff ff ff ff 'C' address, name, map, dir, game, players, max, protocol
+//             ff ff ff ff "details"         -> ff ff ff ff 'm' the same, then kind, system, password, mod, secure, bots
 //             ff ff ff ff "players\n"       -> ff ff ff ff 'D' count, records (index, name, int32 score, float time)
 //             ff ff ff ff "rules\n"         -> ff ff ff ff 'E' int16 count, name/value strings
 //             ff ff ff ff 'T' "Source Engine Query", 'U' challenge, 'V' challenge: the same answers in their
@@ -130,6 +131,20 @@ std::string halfLifeInfo(const DemoServer& server) {
     return out;
 }
 
+// The older form of the legacy info, answering "details": the same fields, then the
+// server's kind, system, password, modification, security and bots.
+std::string halfLifeDetails(const DemoServer& server) {
+    std::string out = halfLifeInfo(server);
+    out[4] = 'm';
+    out += 'd';      // dedicated
+    out += 'l';      // Linux
+    out += (char)0;  // no password
+    out += (char)0;  // no modification
+    out += (char)0;  // not secured
+    out += (char)0;  // bots
+    return out;
+}
+
 std::string halfLifeSourceInfo(const DemoServer& server) {
     std::string out = std::string(OOB) + "I";
     out += (char)48;  // protocol
@@ -154,7 +169,7 @@ std::string halfLifePlayers(const DemoServer& server) {
     out += (char)server.players.size();
     for (size_t i = 0; i < server.players.size(); i++) {
         const DemoPlayer& p = server.players[i];
-        out += (char)i;
+        out += (char)(i + 1);  // the player's slot: legacy readers skip a record numbered 0
         putString(out, p.name);
         putLittle32(out, (uint32_t)(int32_t)p.score);
         float seconds = (float)p.seconds;
@@ -190,9 +205,13 @@ bool carriesChallenge(const DemoServer& server, const std::string& body) {
 
 std::vector<std::string> answerHalfLife(const DemoServer& server, const std::string& body) {
     std::string word = commandWord(body);
-    if (word == "info") return {halfLifeInfo(server)};
-    if (word == "players") return {halfLifePlayers(server)};
-    if (word == "rules") return {halfLifeRules(server)};
+    if (server.protocols & HALFLIFE_LEGACY) {
+        if (word == "info") return {halfLifeInfo(server)};
+        if (word == "details") return {halfLifeDetails(server)};
+        if (word == "players") return {halfLifePlayers(server)};
+        if (word == "rules") return {halfLifeRules(server)};
+    }
+    if (!(server.protocols & HALFLIFE_CURRENT)) return {};
     if (body.compare(0, 20, std::string("TSource Engine Query", 20)) == 0) return {halfLifeSourceInfo(server)};
     if (!body.empty() && (body[0] == 'U' || body[0] == 'V')) {
         if (!carriesChallenge(server, body)) return {halfLifeChallenge(server)};

@@ -23,9 +23,13 @@ namespace {
 
 const char USAGE[] =
     "usage: fragscope-demo-servers [--quake3 PORT] [--kingpin PORT] [--halflife PORT] [--unreal PORT]\n"
-    "                              [--ports-file FILE] [--seed N] [--no-delay] [--verbose]\n"
+    "                              [--halflife-legacy PORT] [--halflife-current PORT]\n"
+    "                              [--ports-file FILE] [--seed N] [--no-delay] [--still] [--verbose]\n"
     "  Serves four demo game servers on 127.0.0.1 (0 picks a free port). Unreal Tournament\n"
-    "  answers queries on the port after its game port, as the real server does.\n"
+    "  answers queries on the port after its game port, as the real server does. The Half\n"
+    "  Life server speaks both query protocols; --halflife-legacy and --halflife-current add\n"
+    "  a server that speaks only the legacy or only the current one. --still keeps every\n"
+    "  score, ping and time as it starts, so that several readers see the same rows.\n"
     "  defaults: quake3 27960, kingpin 31510, halflife 27015, unreal 7777 (queries on 7778)\n";
 
 const int DEFAULT_PORTS[DEMO_GAME_COUNT] = {27960, 31510, 27015, 7777};
@@ -33,9 +37,12 @@ const size_t MAX_PENDING = 1000;  // replies waiting for their delay; beyond thi
 
 struct Options {
     int ports[DEMO_GAME_COUNT] = {DEFAULT_PORTS[0], DEFAULT_PORTS[1], DEFAULT_PORTS[2], DEFAULT_PORTS[3]};
+    int legacyHalfLifePort = -1;   // not served unless asked for
+    int currentHalfLifePort = -1;
     std::string portsFile;
     uint32_t seed = 1;
     bool delays = true;
+    bool still = false;  // the world does not move: every reader sees the same rows
     bool verbose = false;
 };
 
@@ -78,10 +85,18 @@ bool parseOptions(int argc, char** argv, Options& options) {
             }
         }
         if (matched) continue;
-        if (arg == "--ports-file" && i + 1 < argc) {
+        if (arg == "--halflife-legacy" || arg == "--halflife-current") {
+            int* port = arg == "--halflife-legacy" ? &options.legacyHalfLifePort : &options.currentHalfLifePort;
+            if (i + 1 >= argc || !parsePort(argv[++i], port)) {
+                fprintf(stderr, "fragscope-demo-servers: %s needs a port from 0 to 65534\n", arg.c_str());
+                return false;
+            }
+        } else if (arg == "--ports-file" && i + 1 < argc) {
             options.portsFile = argv[++i];
         } else if (arg == "--seed" && i + 1 < argc) {
             options.seed = (uint32_t)strtoul(argv[++i], NULL, 10);
+        } else if (arg == "--still") {
+            options.still = true;
         } else if (arg == "--no-delay") {
             options.delays = false;
         } else if (arg == "--verbose") {
@@ -124,14 +139,24 @@ bool writePortsFile(const std::string& path, const std::vector<DemoServer>& serv
 
 class DemoServers {
 public:
-    DemoServers(const Options& options) : options_(options), servers_(makeDemoServers(options.seed)) {}
+    DemoServers(const Options& options) : options_(options), servers_(makeDemoServers(options.seed)) {
+        ports_.assign(options.ports, options.ports + DEMO_GAME_COUNT);
+        if (options.legacyHalfLifePort >= 0) {
+            servers_.push_back(makeHalfLifeServer(HALFLIFE_LEGACY, options.seed));
+            ports_.push_back(options.legacyHalfLifePort);
+        }
+        if (options.currentHalfLifePort >= 0) {
+            servers_.push_back(makeHalfLifeServer(HALFLIFE_CURRENT, options.seed));
+            ports_.push_back(options.currentHalfLifePort);
+        }
+    }
 
     bool open() {
-        for (int g = 0; g < DEMO_GAME_COUNT; g++) {
+        for (size_t g = 0; g < servers_.size(); g++) {
             DemoServer& s = servers_[g];
             // Unreal Tournament answers queries on the port after its game port.
             int queryOffset = s.game == DEMO_UNREAL ? 1 : 0;
-            int wanted = options_.ports[g] == 0 ? 0 : options_.ports[g] + queryOffset;
+            int wanted = ports_[g] == 0 ? 0 : ports_[g] + queryOffset;
             int bound = 0;
             int fd = bindLoopback(wanted, &bound);
             if (fd < 0) {
@@ -159,7 +184,8 @@ public:
         while (!stopRequested) {
             double t = now();
             if (t >= nextTick) {
-                for (DemoServer& s : servers_) advanceServer(s, 1.0);
+                if (!options_.still)
+                    for (DemoServer& s : servers_) advanceServer(s, 1.0);
                 nextTick += 1.0;
             }
             sendDue(t);
@@ -177,6 +203,7 @@ public:
 private:
     Options options_;
     std::vector<DemoServer> servers_;
+    std::vector<int> ports_;  // the port each server was asked to use
     std::vector<int> fds_;
     std::vector<Pending> pending_;
 

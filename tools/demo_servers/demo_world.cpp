@@ -112,6 +112,19 @@ uint32_t nextRandom(DemoServer& server, uint32_t range) {
     return range > 0 ? x % range : 0;
 }
 
+DemoServer makeHalfLifeServer(int protocols, uint32_t seed) {
+    DemoServer s = halfLifeServer();
+    s.protocols = protocols;
+    bool legacy = protocols == HALFLIFE_LEGACY;
+    s.word = legacy ? "halflife-legacy" : "halflife-current";
+    s.hostName = legacy ? "Fragscope Demo | Half Life Legacy Bounce" : "Fragscope Demo | Half Life Current Gasworks";
+    s.map = legacy ? "bounce" : "gasworks";
+    s.baseReplyDelayMs = s.replyDelayMs = legacy ? 55 : 25;
+    s.players.resize(legacy ? 4 : 5);
+    s.random = (seed != 0 ? seed : 1) * 2654435761u + (legacy ? 501u : 907u);
+    return s;
+}
+
 std::vector<DemoServer> makeDemoServers(uint32_t seed) {
     std::vector<DemoServer> servers = {quake3Server(), kingpinServer(), halfLifeServer(), unrealServer()};
     for (size_t i = 0; i < servers.size(); i++) servers[i].random = (seed != 0 ? seed : 1) * 2654435761u + (uint32_t)i * 97u + 1u;

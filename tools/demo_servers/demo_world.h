@@ -11,6 +11,10 @@
 
 enum DemoGame { DEMO_QUAKE3, DEMO_KINGPIN, DEMO_HALFLIFE, DEMO_UNREAL, DEMO_GAME_COUNT };
 
+// Half Life's two query protocols: "info", "players" and "rules" texts, and the current
+// one of "TSource Engine Query" and challenged 'U' and 'V' requests.
+enum HalfLifeProtocol { HALFLIFE_LEGACY = 1, HALFLIFE_CURRENT = 2 };
+
 enum DemoTeam { TEAM_NONE = 0, TEAM_RED = 1, TEAM_BLUE = 2, TEAM_SPECTATOR = 3 };
 
 struct DemoPlayer {
@@ -40,10 +44,14 @@ struct DemoServer {
     int gamePort = 0;          // the port the game itself would use, named in some replies
     int queryCount = 0;        // Unreal Tournament numbers its answers with it
     uint32_t challenge = 0x5F3759DFu;  // Half Life's newer queries must echo it
+    int protocols = HALFLIFE_LEGACY | HALFLIFE_CURRENT;  // the Half Life query protocols it answers
 };
 
 // The four servers as they stand at start, each with its own random sequence.
 std::vector<DemoServer> makeDemoServers(uint32_t seed);
+
+// A Half Life server that answers one protocol only: HALFLIFE_LEGACY or HALFLIFE_CURRENT.
+DemoServer makeHalfLifeServer(int protocols, uint32_t seed);
 
 // Moves a server on by one step of stepSeconds: frags are scored, team scores change
 // now and then, pings and the reply delay wander within their bounds.
