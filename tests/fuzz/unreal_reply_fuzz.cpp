@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(sink.acceptedCount == 1);
-    // A rule is a key and a value, a player group five keys and values: each field ends
-    // at a backslash.
+    // A rule is a key and a value, a player at least its player_N key and name: each
+    // field ends at a backslash.
     size_t backslashes = (size_t)std::count(data, data + size, '\\');
     FUZZ_CHECK(sink.rules.size() <= backslashes / 2 + 1);
-    FUZZ_CHECK(sink.players.size() <= backslashes / 4);
+    FUZZ_CHECK(sink.players.size() <= backslashes / 2 + 1);
     for (size_t column = 0; column < 3; column++) {
         sortColumnCopies(sink.players, column, 1, UT_compareCells);
         sortColumnCopies(sink.players, column, -1, UT_compareCells);
