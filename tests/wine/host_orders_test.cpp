@@ -20,10 +20,34 @@ using fstest::ResourceCounts;
 
 namespace {
 
-void expectNothingLeft(const ResourceCounts& before, const ResourceCounts& after) {
+bool operator==(const ResourceCounts& a, const ResourceCounts& b) {
+    return a.gdi == b.gdi && a.windows == b.windows && a.handles == b.handles && a.allocations == b.allocations;
+}
+
+// Wine's own workers open and close a kernel handle now and then: a count is taken once
+// two readings agree, and a leak is what has not come back after a while.
+ResourceCounts settledCounts() {
+    ResourceCounts last = fstest::countResources();
+    for (int i = 0; i < 20; i++) {
+        fstest::pumpFor(30);
+        ResourceCounts now = fstest::countResources();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+void expectNothingLeft(const ResourceCounts& before) {
+    ResourceCounts after = fstest::countResources();
+    fstest::pumpUntil(
+        [&] {
+            after = fstest::countResources();
+            return after == before;
+        },
+        1500);
     EXPECT_EQ(before.gdi, after.gdi) << "GDI objects";
-    EXPECT_EQ(before.windows, after.windows) << "windows";
-    EXPECT_EQ(before.handles, after.handles) << "kernel handles";
+    EXPECT_EQ(before.windows, after.windows) << "windows: " << fstest::threadWindowClasses();
+    EXPECT_EQ(before.handles, after.handles) << "kernel handles: " << fstest::kernelHandleTypes();
     EXPECT_EQ(before.allocations, after.allocations) << "browser allocations";
 }
 
@@ -64,6 +88,9 @@ bool shown(Embed& embed) {
 class HostOrders : public ::testing::Test {
 protected:
     HostOrders() : server(fswin::answer(fswin::goodReply())) {
+        // The Kingpin logo is shared by the instances of a started plug-in: it is loaded
+        // before anything is counted.
+        Embed(host, fswin::KINGPIN_MIME, {{"server", "127.0.0.1:1"}}, 50, 50, false);
         // The first panel and dialogs of the process load classes, fonts and caches that
         // stay: made once before anything is counted.
         static bool warm = false;
@@ -106,41 +133,41 @@ void destroyWhileDialogIsOpen(Embed& embed, int command, WPARAM code, bool press
 }
 
 TEST_F(HostOrders, DestroyWhileTheOptionsDialogIsOpenThenPressBrowse) {
-    ResourceCounts before = fstest::countResources();
+    ResourceCounts before = settledCounts();
     {
         std::unique_ptr<Embed> embed = panel();
         ASSERT_TRUE(shown(*embed));
         destroyWhileDialogIsOpen(*embed, IDM_OPTIONS, 0, true);
     }
-    expectNothingLeft(before, fstest::countResources());
+    expectNothingLeft(before);
 }
 
 TEST_F(HostOrders, DestroyWhileTheAboutDialogIsOpen) {
-    ResourceCounts before = fstest::countResources();
+    ResourceCounts before = settledCounts();
     {
         std::unique_ptr<Embed> embed = panel();
         ASSERT_TRUE(shown(*embed));
         destroyWhileDialogIsOpen(*embed, IDC_ABOUT, 0, false);
     }
-    expectNothingLeft(before, fstest::countResources());
+    expectNothingLeft(before);
 }
 
 TEST_F(HostOrders, DestroyWhileTheJoinMessageBoxIsOpen) {
-    ResourceCounts before = fstest::countResources();
+    ResourceCounts before = settledCounts();
     {
         // A port text that may not join: the join shows its error box at once.
         std::unique_ptr<Embed> embed = panel("127.0.0.1:" + server.portText() + " x");
         ASSERT_TRUE(shown(*embed));
         destroyWhileDialogIsOpen(*embed, IDC_JOIN, 0, false);
     }
-    expectNothingLeft(before, fstest::countResources());
+    expectNothingLeft(before);
 }
 
 // The window goes before the instance, in the two ways browsers do it.
 TEST_F(HostOrders, WindowTakenAwayOrDestroyedBeforeTheInstance) {
     for (bool destroyWindow : {false, true}) {
         SCOPED_TRACE(destroyWindow ? "window destroyed, then NPP_Destroy" : "NPP_SetWindow(NULL), then NPP_Destroy");
-        ResourceCounts before = fstest::countResources();
+        ResourceCounts before = settledCounts();
         HMENU menu = NULL;
         {
             std::unique_ptr<Embed> embed = panel();
@@ -156,7 +183,7 @@ TEST_F(HostOrders, WindowTakenAwayOrDestroyedBeforeTheInstance) {
         }
         fstest::pumpFor(50);
         EXPECT_FALSE(IsMenu(menu)) << "the menu";
-        expectNothingLeft(before, fstest::countResources());
+        expectNothingLeft(before);
     }
 }
 
@@ -198,7 +225,7 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // its messages exactly while attached, and at the end our procedure has left the chain.
 void runOrder(PluginHost& host, FakeUdpServer& server, const std::string& order) {
     SCOPED_TRACE("order " + order);
-    ResourceCounts before = fstest::countResources();
+    ResourceCounts before = settledCounts();
     {
         Embed embed(host, fswin::KINGPIN_MIME, {{"server", "127.0.0.1:" + server.portText()}}, 500, 200, false);
         HWND window = embed.window();
@@ -246,7 +273,7 @@ void runOrder(PluginHost& host, FakeUdpServer& server, const std::string& order)
         fstest::pumpFor(20);
     }
     fstest::pumpFor(50);
-    expectNothingLeft(before, fstest::countResources());
+    expectNothingLeft(before);
 }
 
 TEST_F(HostOrders, BrowserSubclassingKeepsOneSoundChainInEveryOrder) {
@@ -266,7 +293,7 @@ TEST_F(HostOrders, BrowserSubclassingKeepsOneSoundChainInEveryOrder) {
 // A detach while a query is on its way closes its socket and stops its reply timer: the
 // panel attached again must not wait for ever with both buttons disabled.
 TEST_F(HostOrders, DetachDuringAQueryThenAttachAgain) {
-    ResourceCounts before = fstest::countResources();
+    ResourceCounts before = settledCounts();
     {
         FakeUdpServer slow(fswin::answer(fswin::goodReply()), 400);
         std::unique_ptr<Embed> embed = panel("127.0.0.1:" + slow.portText());
@@ -285,7 +312,7 @@ TEST_F(HostOrders, DetachDuringAQueryThenAttachAgain) {
         embed.reset();
     }
     fstest::pumpFor(50);
-    expectNothingLeft(before, fstest::countResources());
+    expectNothingLeft(before);
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ static int gdiObjects() {
 
 // Kernel handles of this process, from the system handle list (Wine's sockets are
 // kernel handles too).
-static int kernelHandles() {
+static int kernelHandles(std::string* types = NULL) {
     struct HandleEntry {
         ULONG pid;
         BYTE type;
@@ -456,7 +456,11 @@ static int kernelHandles() {
     ULONG count = *(ULONG*)buffer.data();
     const HandleEntry* entries = (const HandleEntry*)(buffer.data() + sizeof(ULONG_PTR));
     int mine = 0;
-    for (ULONG i = 0; i < count; i++) mine += entries[i].pid == GetCurrentProcessId();
+    for (ULONG i = 0; i < count; i++) {
+        if (entries[i].pid != GetCurrentProcessId()) continue;
+        mine++;
+        if (types != NULL) *types += std::to_string(entries[i].type) + ":" + std::to_string(entries[i].handle) + " ";
+    }
     return mine;
 }
 
@@ -472,6 +476,26 @@ static int threadWindows() {
     int count = 0;
     EnumThreadWindows(GetCurrentThreadId(), countWindow, (LPARAM)&count);
     return count;
+}
+
+static BOOL CALLBACK listWindow(HWND window, LPARAM list) {
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    *(std::string*)list += std::string(className) + (IsWindowVisible(window) ? " " : "(hidden) ");
+    EnumChildWindows(window, listWindow, list);
+    return TRUE;
+}
+
+std::string kernelHandleTypes() {
+    std::string types;
+    kernelHandles(&types);
+    return types;
+}
+
+std::string threadWindowClasses() {
+    std::string list;
+    EnumThreadWindows(GetCurrentThreadId(), listWindow, (LPARAM)&list);
+    return list;
 }
 
 ResourceCounts countResources() {

@@ -154,6 +154,10 @@ struct ResourceCounts {
     int gdi, windows, handles, allocations;
 };
 ResourceCounts countResources();
+// The classes of this thread's windows, for a message when a count differs.
+std::string threadWindowClasses();
+// The type and value of each kernel handle of this process, likewise.
+std::string kernelHandleTypes();
 
 // The texts of one list view: rows of cells, in list order.
 std::vector<std::vector<std::string> > listRows(HWND list);
