@@ -80,15 +80,21 @@ struct LaunchRecord {
     std::string program;  // the file that ran
 };
 
-// Waits for the program in that folder to write its record.
+// Waits for the program in that folder to write its record. Under load Wine can show the
+// moved-in record a moment before its text reads back, so the record is read until whole.
 bool waitForRecord(const std::string& folder, LaunchRecord* record, int timeoutMs = 8000) {
     std::string path = folder + RECORD_NAME;
-    if (!fstest::pumpUntil([&] { return fileExists(path); }, timeoutMs)) return false;
-    std::ifstream file(path.c_str(), std::ios::binary);
-    std::getline(file, record->commandLine);
-    std::getline(file, record->workingFolder);
-    std::getline(file, record->program);
-    return true;
+    return fstest::pumpUntil(
+        [&] {
+            if (!fileExists(path)) return false;
+            std::ifstream file(path.c_str(), std::ios::binary);
+            *record = LaunchRecord();
+            std::getline(file, record->commandLine);
+            std::getline(file, record->workingFolder);
+            std::getline(file, record->program);
+            return !record->program.empty();
+        },
+        timeoutMs);
 }
 
 // Counts WM_CLOSE arriving at one window and keeps the window open.
