@@ -4,6 +4,9 @@
 #   scripts/demo.sh                 window on your display, or a screenshot when there is none
 #   scripts/demo.sh --headless      screenshot and JSON even with a display
 #   scripts/demo.sh --seconds 8     wait this long before the screenshot (default 4)
+#   scripts/demo.sh --picture docs/demo.png
+#                                   the README's picture: headless, in a new Wine prefix (so
+#                                   it shows the fonts the setup installs), saved to the file
 #
 # The first run installs what is missing (apt-get, through scripts/setup.sh) and builds
 # everything (scripts/build.sh); later runs start in seconds. Needs Debian 12 (or a close
@@ -14,11 +17,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$ROOT/build/demo"
 SECONDS_BEFORE_SHOT=4
 HEADLESS=0
+PICTURE=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --headless) HEADLESS=1 ;;
         --seconds) SECONDS_BEFORE_SHOT="${2:?--seconds needs a number}"; shift ;;
-        -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+        --picture) PICTURE="$(realpath -m "${2:?--picture needs a file name}")"; HEADLESS=1; shift ;;
+        -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
         *) echo "demo.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -84,6 +89,25 @@ run_viewer() {
     echo "Screenshot: $OUT/demo.png"
 }
 
+# Wine keeps the fonts it has once seen in its prefix: a picture for the README is made in
+# a prefix of its own, new each time, so it shows what a fresh machine shows. The prefix is
+# made before the servers start, whose scores move each second.
+use_new_prefix() {
+    step "Making a new Wine prefix for the picture"
+    export WINEPREFIX="$OUT/picture-prefix"
+    rm -rf "$WINEPREFIX"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/with-wine.sh" true
+}
+
+save_picture() {
+    mkdir -p "$(dirname "$PICTURE")"
+    convert "$OUT/demo.png" -strip -define png:compression-level=9 "$PICTURE"
+    rm -rf "$WINEPREFIX"
+    echo "Picture:    $PICTURE"
+}
+
 build_all
+[ -z "$PICTURE" ] || use_new_prefix
 start_servers
 run_viewer
+[ -z "$PICTURE" ] || save_picture
