@@ -20,18 +20,20 @@ using fstest::ResourceCounts;
 
 namespace {
 
-bool operator==(const ResourceCounts& a, const ResourceCounts& b) {
-    return a.gdi == b.gdi && a.windows == b.windows && a.handles == b.handles && a.allocations == b.allocations;
+// Wine's own workers open and close a kernel handle now and then, so a handle that was
+// open when counting started may be gone at the end: a leak is a handle more, or a GDI
+// object, window or allocation that differs, once two readings agree or a while passed.
+bool nothingLeft(const ResourceCounts& before, const ResourceCounts& after) {
+    return before.gdi == after.gdi && before.windows == after.windows && after.handles <= before.handles &&
+           before.allocations == after.allocations;
 }
 
-// Wine's own workers open and close a kernel handle now and then: a count is taken once
-// two readings agree, and a leak is what has not come back after a while.
 ResourceCounts settledCounts() {
     ResourceCounts last = fstest::countResources();
     for (int i = 0; i < 20; i++) {
         fstest::pumpFor(30);
         ResourceCounts now = fstest::countResources();
-        if (now == last) return now;
+        if (nothingLeft(last, now) && nothingLeft(now, last)) return now;
         last = now;
     }
     return last;
@@ -42,12 +44,12 @@ void expectNothingLeft(const ResourceCounts& before) {
     fstest::pumpUntil(
         [&] {
             after = fstest::countResources();
-            return after == before;
+            return nothingLeft(before, after);
         },
         1500);
     EXPECT_EQ(before.gdi, after.gdi) << "GDI objects";
     EXPECT_EQ(before.windows, after.windows) << "windows: " << fstest::threadWindowClasses();
-    EXPECT_EQ(before.handles, after.handles) << "kernel handles: " << fstest::kernelHandleTypes();
+    EXPECT_LE(after.handles, before.handles) << "kernel handles: " << fstest::kernelHandleTypes();
     EXPECT_EQ(before.allocations, after.allocations) << "browser allocations";
 }
 
