@@ -6,6 +6,7 @@
 #include "core/npapi.h"
 #include "core/win.h"
 #include "games/game_module.h"
+#include "games/query_state.h"
 
 #define INSTANCE_PROPERTY "instance->pdata"
 
@@ -51,6 +52,7 @@ struct PluginInstance {
     GetGameInfoFunc getGameInfo;
     DrawPlayerCellFunc drawPlayerCell;
     int32_t uiCreated;
+    QueryState query;  // the receive thread and the name lookup of the query under way
     HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, owned by the instance
     ModalLoop* modalLoops;                // innermost modal loop running for the instance
     int32_t queryInterrupted;             // a detach cut a query short: the next attach refreshes

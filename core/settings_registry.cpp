@@ -5,6 +5,7 @@
 
 #include "core/exports.h"
 #include "core/settings.h"
+#include "games/query.h"
 
 int readRegistryValue(const char* subKey, const char* valueName, void* buffer, int32_t size) {
     if (subKey == NULL || valueName == NULL || buffer == NULL || size < 0) return 0;
@@ -86,6 +87,8 @@ NPError NPP_Initialize(void) {
 }
 
 void NPP_Shutdown(void) {
+    // No query thread outlives the plug-in, whatever instances the browser left.
+    closeAllQuerySockets();
     deleteSharedLogos();
     writeSettings();
     WSACleanup();

@@ -8,6 +8,20 @@
 #include "resources/resource.h"
 #include "ui/ui.h"
 
+#ifdef FRAGSCOPE_LOOKUP_SEAM
+// The linked test build answers name lookups itself, to make a name as slow as it needs.
+HANDLE testNameLookup(HWND window, u_int message, const char* name, char* buffer, int size);
+#define startNameLookup testNameLookup
+#else
+#define startNameLookup WSAAsyncGetHostByName
+#endif
+
+enum { RECEIVE_THREAD_STACK = 64 * 1024 };
+
+// Queries whose receive thread runs, so that the plug-in's stop can end them all. Only
+// the browser's thread reads or changes it.
+static QueryState* runningQueries = NULL;
+
 static void setSocketError(PluginInstance* instance, const char* format) {
     snprintf(instance->statusText, sizeof instance->statusText, format, WSAGetLastError());
 }
@@ -18,41 +32,125 @@ static int64_t timeStamp() {
     return (int64_t)GetTickCount();
 }
 
-void measurePing(PluginInstance* instance) {
-    LARGE_INTEGER frequency, now;
-    if (QueryPerformanceFrequency(&frequency) && QueryPerformanceCounter(&now) && frequency.QuadPart != 0) {
-        instance->pingTime = ((now.QuadPart - instance->pingTime) * 1000) / frequency.QuadPart;
-    } else {
-        instance->pingTime = (int64_t)GetTickCount() - instance->pingTime;
+// Milliseconds between two time stamps, truncated.
+static int64_t elapsedMilliseconds(int64_t from, int64_t to) {
+    LARGE_INTEGER frequency;
+    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0)
+        return ((to - from) * 1000) / frequency.QuadPart;
+    return to - from;
+}
+
+// ---- the receive thread
+
+// Waits for the socket's read event, stamps the first arrival since the last read and
+// posts WM_SERVERREPLY as the socket layer's own notification would. Touches no window
+// but through PostMessage; reads and writes only its query's state.
+static DWORD WINAPI watchArrivals(LPVOID parameter) {
+    QueryState* query = (QueryState*)parameter;
+    HANDLE events[2] = {query->stopEvent, query->readEvent};
+    SetEvent(query->readyEvent);
+    for (;;) {
+        DWORD woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        int64_t now = timeStamp();
+        if (woke != WAIT_OBJECT_0 + 1) return 0;
+        WSANETWORKEVENTS happened;
+        if (WSAEnumNetworkEvents(query->watched, query->readEvent, &happened) == SOCKET_ERROR) return 0;
+        if (!(happened.lNetworkEvents & FD_READ)) continue;
+        if (InterlockedCompareExchange(&query->arrived, 0, 0) == 0) {
+            query->arrivalTime = now;
+            InterlockedExchange(&query->arrived, 1);
+        }
+        PostMessageA(query->target, WM_SERVERREPLY, (WPARAM)query->watched,
+                     WSAMAKESELECTREPLY(FD_READ, happened.iErrorCode[FD_READ_BIT]));
     }
 }
 
+static void closeHandle(HANDLE* handle) {
+    if (*handle != NULL) CloseHandle(*handle);
+    *handle = NULL;
+}
+
+static void unlinkRunning(QueryState* query) {
+    for (QueryState** link = &runningQueries; *link != NULL; link = &(*link)->nextRunning) {
+        if (*link == query) {
+            *link = query->nextRunning;
+            break;
+        }
+    }
+    query->nextRunning = NULL;
+}
+
+static void stopReceiveThread(QueryState* query) {
+    if (query->thread != NULL) {
+        SetEvent(query->stopEvent);
+        WaitForSingleObject(query->thread, INFINITE);
+        closeHandle(&query->thread);
+        unlinkRunning(query);
+    }
+    closeHandle(&query->stopEvent);
+    if (query->readEvent != NULL) WSACloseEvent(query->readEvent);
+    query->readEvent = NULL;
+}
+
+// Arms the socket's read event and starts the thread that waits on it; returns once the
+// thread waits, so that a reply arriving right after the send is stamped when it arrives.
+static int startReceiveThread(PluginInstance* instance) {
+    QueryState* query = &instance->query;
+    query->stopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+    query->readEvent = WSACreateEvent();
+    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
+    int armed = query->stopEvent != NULL && query->readEvent != WSA_INVALID_EVENT && ready != NULL &&
+                WSAEventSelect(instance->sock, query->readEvent, FD_READ) != SOCKET_ERROR;
+    if (query->readEvent == WSA_INVALID_EVENT) query->readEvent = NULL;
+    if (armed) {
+        query->target = instance->hwnd;
+        query->watched = instance->sock;
+        query->arrived = 0;
+        query->readyEvent = ready;
+        query->owner = instance;
+        query->thread = CreateThread(NULL, RECEIVE_THREAD_STACK, watchArrivals, query,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
+        armed = query->thread != NULL;
+    }
+    if (armed) {
+        SetThreadPriority(query->thread, THREAD_PRIORITY_HIGHEST);
+        WaitForSingleObject(ready, INFINITE);
+        query->nextRunning = runningQueries;
+        runningQueries = query;
+    }
+    query->readyEvent = NULL;
+    if (ready != NULL) CloseHandle(ready);
+    if (!armed) stopReceiveThread(query);
+    return armed;
+}
+
+// ---- the name lookup
+
+// The socket layer may still answer into the buffer of a lookup given up too late for
+// its cancel, so that buffer is left to it rather than freed under it.
+static void abandonLookup(QueryState* query) {
+    if (query->lookupTask == NULL) return;
+    WSACancelAsyncRequest(query->lookupTask);
+    query->lookupTask = NULL;
+    query->lookupBuffer = NULL;
+}
+
 void closeQuerySocket(PluginInstance* instance) {
+    stopReceiveThread(&instance->query);
     if (instance->sock != INVALID_SOCKET) {
         closesocket(instance->sock);
         instance->sock = INVALID_SOCKET;
     }
+    abandonLookup(&instance->query);
 }
 
-// The server text as a dotted address, else the first address its name resolves to.
-static int resolveServer(const char* server, in_addr* address) {
-    unsigned long dotted = inet_addr(server);
-    if (dotted != INADDR_NONE) {
-        address->s_addr = dotted;
-        return 1;
-    }
-    hostent* host = gethostbyname(server);
-    if (host == NULL || host->h_addrtype != AF_INET || host->h_addr_list == NULL || host->h_addr_list[0] == NULL)
-        return 0;
-    memcpy(&address->s_addr, host->h_addr_list[0], sizeof address->s_addr);
-    return 1;
+void closeAllQuerySockets(void) {
+    while (runningQueries != NULL) closeQuerySocket(runningQueries->owner);
 }
 
-int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
-                       PingRule rule) {
-    // A socket still open from an earlier query would post notifications for a query
-    // nobody waits for: close it before opening the new one.
-    closeQuerySocket(instance);
+// Opens the socket connected to the server, starts the receive thread and sends.
+static int sendToAddress(PluginInstance* instance, in_addr address) {
+    QueryState* query = &instance->query;
     instance->sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (instance->sock == INVALID_SOCKET) {
         setSocketError(instance, "Socket error (%d)");
@@ -61,36 +159,116 @@ int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams,
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)(leadingInt(instance->port) + portOffset));
-    if (!resolveServer(instance->server, &to.sin_addr)) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid server name");
-        return 0;
-    }
+    to.sin_port = htons((u_short)(leadingInt(instance->port) + query->portOffset));
+    to.sin_addr = address;
     // Accept datagrams only from the queried server: a connected UDP socket drops
     // everything from any other sender before it reaches a parser.
     if (connect(instance->sock, (const sockaddr*)&to, sizeof to) == SOCKET_ERROR) {
         setSocketError(instance, "Send error (%d)");
         return 0;
     }
+    if (!startReceiveThread(instance)) {
+        setSocketError(instance, "Select error (%d)");
+        return 0;
+    }
+    if (query->pingRule == PING_AT_FIRST_DATAGRAM) instance->pingText[0] = '\0';
+    // Stamped right before the first datagram leaves: a stamp after the send would read
+    // low whenever the thread is paused in between.
+    query->sendTime = timeStamp();
+    instance->pingTime = query->sendTime;
     int failed = 0;
-    for (int i = 0; i < count; i++) {
-        if (send(instance->sock, datagrams[i].bytes, datagrams[i].length, 0) != datagrams[i].length) failed = 1;
+    for (int i = 0; i < query->datagramCount; i++) {
+        const QueryDatagram* datagram = &query->datagrams[i];
+        if (send(instance->sock, datagram->bytes, datagram->length, 0) != datagram->length) failed = 1;
     }
     if (failed) {
         setSocketError(instance, "Send error (%d)");
         return 0;
     }
-    if (rule == PING_AT_FIRST_DATAGRAM) instance->pingText[0] = '\0';
-    instance->pingTime = timeStamp();
-    if (WSAAsyncSelect(instance->sock, instance->hwnd, WM_SERVERREPLY, FD_READ) == SOCKET_ERROR) {
-        setSocketError(instance, "Select error (%d)");
-        return 0;
-    }
     return 1;
 }
 
+static int startLookup(PluginInstance* instance) {
+    QueryState* query = &instance->query;
+    char* buffer = (char*)calloc(MAXGETHOSTSTRUCT, 1);
+    if (buffer == NULL) {
+        copyText(instance->statusText, sizeof instance->statusText, "Out of memory");
+        return 0;
+    }
+    HANDLE task = startNameLookup(instance->hwnd, WM_SERVERNAME, instance->server, buffer, MAXGETHOSTSTRUCT);
+    if (task == NULL) {
+        setSocketError(instance, "Lookup error (%d)");
+        free(buffer);
+        return 0;
+    }
+    query->lookupTask = task;
+    query->lookupBuffer = buffer;
+    return 1;
+}
+
+int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
+                       PingRule rule) {
+    QueryState* query = &instance->query;
+    query->datagrams = datagrams;
+    query->datagramCount = count;
+    query->portOffset = portOffset;
+    query->pingRule = rule;
+    // The name is the same: the lookup under way answers this query too.
+    if (query->lookupTask != NULL) return 1;
+    // A socket still open from an earlier query would post notifications for a query
+    // nobody waits for: close it before opening the new one.
+    closeQuerySocket(instance);
+    // An empty name would resolve to this very machine.
+    if (instance->server[0] == '\0') {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid server name");
+        return 0;
+    }
+    in_addr address;
+    address.s_addr = inet_addr(instance->server);
+    if (address.s_addr == INADDR_NONE) return startLookup(instance);
+    return sendToAddress(instance, address);
+}
+
+int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result) {
+    QueryState* query = &instance->query;
+    if (query->lookupTask == NULL || (HANDLE)task != query->lookupTask) return -1;
+    const hostent* host = (const hostent*)query->lookupBuffer;
+    in_addr address;
+    int found = WSAGETASYNCERROR(result) == 0 && host->h_addrtype == AF_INET &&
+                host->h_length == (short)sizeof address && host->h_addr_list != NULL &&
+                host->h_addr_list[0] != NULL;
+    if (found) memcpy(&address, host->h_addr_list[0], sizeof address);
+    free(query->lookupBuffer);
+    query->lookupBuffer = NULL;
+    query->lookupTask = NULL;
+    if (!found) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid server name");
+        return 0;
+    }
+    return sendToAddress(instance, address);
+}
+
+int queryAwaitsAddress(const PluginInstance* instance) { return instance->query.lookupTask != NULL; }
+
+// ---- the reply
+
+// The arrival of the datagram about to be read, as the receive thread stamped it; the
+// present moment when no thread stamped one.
+static int64_t arrivalTime(QueryState* query) {
+    if (InterlockedCompareExchange(&query->arrived, 0, 0) != 0) return query->arrivalTime;
+    return timeStamp();
+}
+
+static void measurePing(PluginInstance* instance, int64_t arrival) {
+    instance->pingTime = elapsedMilliseconds(instance->query.sendTime, arrival);
+}
+
 int receiveReply(PluginInstance* instance, PingRule rule) {
-    if (rule == PING_BEFORE_EVERY_READ) measurePing(instance);
+    QueryState* query = &instance->query;
+    // Taken before the read: the read lets the thread stamp the next datagram.
+    int64_t arrival = arrivalTime(query);
+    InterlockedExchange(&query->arrived, 0);
+    if (rule == PING_BEFORE_EVERY_READ) measurePing(instance, arrival);
     instance->replyBuffer = (char*)calloc(REPLY_BUFFER_SIZE + 1, 1);
     if (instance->replyBuffer == NULL) {
         copyText(instance->statusText, sizeof instance->statusText, "Out of memory");
@@ -102,7 +280,7 @@ int receiveReply(PluginInstance* instance, PingRule rule) {
         freeReply(instance);
         return -1;
     }
-    if (rule == PING_AT_FIRST_DATAGRAM && instance->pingText[0] == '\0') measurePing(instance);
+    if (rule == PING_AT_FIRST_DATAGRAM && instance->pingText[0] == '\0') measurePing(instance, arrival);
     return received;
 }
 

@@ -1,32 +1,40 @@
-// Query mechanics shared by every game module: the socket, the send, the receive,
-// the ping and the end of a reply.
+// Query mechanics shared by every game module: the name lookup, the socket, the send, the
+// receive thread that stamps arrivals, the ping and the end of a reply.
 #ifndef FRAGSCOPE_QUERY_H
 #define FRAGSCOPE_QUERY_H
 
 #include <stddef.h>
 
 #include "core/plugin_instance.h"
+#include "games/query_state.h"
 #include "games/reply_sink.h"
 
-struct QueryDatagram {
-    const char* bytes;
-    int length;  // exact length on the wire, the query text's terminating zero included
-};
-
-// Pings are measured from the send either on every reply, before the read (Quake 3,
-// Kingpin), or on the first datagram read after a send (Half Life, Unreal Tournament).
-enum PingRule { PING_BEFORE_EVERY_READ, PING_AT_FIRST_DATAGRAM };
-
-// Closes the query socket if one is open, and forgets it.
+// Stops the query's receive thread and waits for it, closes the query socket if one is
+// open and forgets it, and gives up a name lookup under way.
 void closeQuerySocket(PluginInstance* instance);
 
-// The body of every sendQuery: closes a still-open socket, opens a UDP socket connected
-// to the server (port text's value plus portOffset), sends the datagrams, notes the send
-// time and arms WM_SERVERREPLY. Answers 1, or 0 with statusText set.
+// The body of every sendQuery. Closes a still-open socket, opens a UDP socket connected
+// to the server (port text's value plus portOffset), starts the receive thread, notes the
+// send time and sends the datagrams. A server given by name is looked up first, away from
+// the window's thread: the answer is then 1 with the lookup under way, and the rest
+// follows in completeServerLookup. A refresh during the lookup waits for the same lookup.
+// Answers 1, or 0 with statusText set.
 int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
                        PingRule rule);
 
-// Reads one datagram into a fresh replyBuffer and measures the ping as rule says.
+// The lookup of WM_SERVERNAME (wParam: its task, lParam: its result) has finished.
+// Answers 1 when the datagrams went out, 0 with statusText set when the name did not
+// resolve or the send failed, -1 for a lookup the instance no longer waits for.
+int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result);
+
+// Whether the query waits for its server's address (no datagram has gone out yet).
+int queryAwaitsAddress(const PluginInstance* instance);
+
+// Ends every query that still has a receive thread; for the plug-in's stop.
+void closeAllQuerySockets(void);
+
+// Reads one datagram into a fresh replyBuffer and measures the ping as rule says, from
+// the send to the datagram's arrival as the receive thread stamped it.
 // Answers the number of bytes received, or -1 with statusText set and no buffer.
 // The buffer holds REPLY_BUFFER_SIZE bytes plus one that always stays zero, so the
 // reply can be read as a terminated text whatever the server sends.
@@ -37,9 +45,6 @@ void freeReply(PluginInstance* instance);
 
 // The reply was understood: clears statusText and shows the ping.
 void acceptReply(PluginInstance* instance);
-
-// Turns the send time stamp in pingTime into elapsed milliseconds.
-void measurePing(PluginInstance* instance);
 
 // Writes a reply's texts into the instance and its rows into the instance's lists.
 class InstanceSink : public ReplySink {

@@ -1,6 +1,7 @@
 // The child controls of the plug-in window and its popup menu: the three bitmap
 // buttons, the two report-view lists (columns, fitting, sorting, custom draw) and the
 // menu-state operations by position.
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/text.h"
@@ -122,12 +123,22 @@ static void insertColumn(HWND list, int column, const char* title, int letterWid
 
 static int atLeastZero(int value) { return value > 0 ? value : 0; }
 
+// The lists start hidden: the first paint makes them, a reply shows them.
 static HWND createList(HWND parent, int id, int x, int width, int height) {
-    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, x, LIST_TOP,
+    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | LVS_REPORT | LVS_SINGLESEL, x, LIST_TOP,
                            atLeastZero(width), atLeastZero(height), parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
 }
 
+// A list left on a window the instance no longer has (the browser gave it a new one)
+// goes, so that the lists are made again on the current window.
+static void dropListOfOtherWindow(HWND* list, HWND window) {
+    if (*list != NULL && GetParent(*list) != window) UI_destroyList(list);
+}
+
 void UI_createLists(PluginInstance* instance) {
+    dropListOfOtherWindow(&instance->rulesList, instance->hwnd);
+    dropListOfOtherWindow(&instance->playersList, instance->hwnd);
+    if (instance->rulesList != NULL && instance->playersList != NULL) return;
     RECT client;
     if (!GetClientRect(instance->hwnd, &client)) {
         MessageBoxA(NULL, "Error UI_createLists", "Error", MB_ICONERROR);
@@ -142,6 +153,7 @@ void UI_createLists(PluginInstance* instance) {
         HWND list = createList(instance->hwnd, IDC_RULESLIST, rulesX, right - rulesX - LIST_GAP, height);
         instance->rulesList = list;
         if (list != NULL) {
+            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             int letter = stringWidth(list, "A");
             insertColumn(list, 0, "Name", letter);
             insertColumn(list, 1, "Value", letter);
@@ -151,6 +163,7 @@ void UI_createLists(PluginInstance* instance) {
         HWND list = createList(instance->hwnd, IDC_PLAYERSLIST, PLAYERS_LIST_X, playersWidth, height);
         instance->playersList = list;
         if (list != NULL) {
+            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             int letter = stringWidth(list, "A");
             ColumnTitles titles;
             memset(&titles, 0, sizeof titles);
@@ -163,6 +176,31 @@ void UI_createLists(PluginInstance* instance) {
 void UI_destroyList(HWND* list) {
     if (*list != NULL) DestroyWindow(*list);
     *list = NULL;
+}
+
+static int isShown(HWND list) { return list != NULL && (GetWindowLongPtrA(list, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+int UI_listsShown(const PluginInstance* instance) { return isShown(instance->playersList); }
+
+// Removing the lists from the panel: hidden and emptied, kept for the next reply. A
+// hidden list does not draw: it takes its rows without updating itself for each.
+void UI_hideLists(PluginInstance* instance) {
+    HWND lists[] = {instance->playersList, instance->rulesList};
+    for (HWND list : lists) {
+        if (list == NULL) continue;
+        ShowWindow(list, SW_HIDE);
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    }
+}
+
+void UI_showLists(PluginInstance* instance) {
+    HWND lists[] = {instance->playersList, instance->rulesList};
+    for (HWND list : lists) {
+        if (list == NULL || isShown(list)) continue;
+        ShowWindow(list, SW_SHOWNA);
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    }
 }
 
 static int columnWidth(HWND list, int column) {
@@ -200,14 +238,6 @@ void UI_fitColumns(PluginInstance* instance) {
 
 // ---- sorting
 
-int UI_findRowByKey(HWND list, LPARAM key) {
-    LVFINDINFOA find;
-    memset(&find, 0, sizeof find);
-    find.flags = LVFI_PARAM;
-    find.lParam = key;
-    return (int)SendMessageA(list, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find);
-}
-
 // Reads one cell into text (size bytes); a row that is not there reads as "".
 static void readCell(HWND list, int row, int column, char* text, int size) {
     text[0] = '\0';
@@ -221,36 +251,96 @@ static void readCell(HWND list, int row, int column, char* text, int size) {
     text[size - 1] = '\0';
 }
 
-static void readSortCell(HWND list, LPARAM key, int column, char* text) {
-    readCell(list, list != NULL ? UI_findRowByKey(list, key) : -1, column, text, SORT_TEXT_SIZE);
+// The sort column's cells, read before the list sorts: a list is unstable while it
+// sorts, so the comparisons find their texts here by row key and never ask the list.
+struct SortCell {
+    LPARAM key;
+    char text[MODULE_CELL_SIZE];
+};
+
+struct SortSnapshot {
+    PluginInstance* instance;
+    SortCell* cells;  // ordered by key
+    int count;
+};
+
+static int compareKeys(const void* a, const void* b) {
+    LPARAM first = ((const SortCell*)a)->key;
+    LPARAM second = ((const SortCell*)b)->key;
+    return first < second ? -1 : first > second ? 1 : 0;
+}
+
+// Reads every row's key and its cell of the column, each text at most textSize - 1
+// characters; answers 0 when there is no room for them.
+static int takeSnapshot(HWND list, int column, int textSize, SortSnapshot* snapshot) {
+    int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    snapshot->count = 0;
+    snapshot->cells = rows > 0 ? (SortCell*)calloc((size_t)rows, sizeof(SortCell)) : NULL;
+    if (snapshot->cells == NULL) return 0;
+    for (int row = 0; row < rows; row++) {
+        SortCell* cell = &snapshot->cells[row];
+        LVITEMA item;
+        memset(&item, 0, sizeof item);
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        if (!SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item)) continue;
+        cell->key = item.lParam;
+        readCell(list, row, column, cell->text, textSize);
+        snapshot->count++;
+    }
+    qsort(snapshot->cells, (size_t)snapshot->count, sizeof(SortCell), compareKeys);
+    return 1;
+}
+
+// A key the snapshot does not hold reads as "", as a row the list does not have.
+static void snapshotText(const SortSnapshot* snapshot, LPARAM key, char* text) {
+    SortCell probe;
+    probe.key = key;
+    const SortCell* cell =
+        (const SortCell*)bsearch(&probe, snapshot->cells, (size_t)snapshot->count, sizeof(SortCell), compareKeys);
+    copyText(text, MODULE_CELL_SIZE, cell != NULL ? cell->text : "");
 }
 
 int CALLBACK UI_compareRules(LPARAM key1, LPARAM key2, LPARAM parameter) {
-    PluginInstance* instance = (PluginInstance*)parameter;
-    char text1[SORT_TEXT_SIZE];
-    char text2[SORT_TEXT_SIZE];
-    readSortCell(instance->rulesList, key1, instance->rulesSortColumn, text1);
-    readSortCell(instance->rulesList, key2, instance->rulesSortColumn, text2);
-    return instance->rulesSortOrder * compareNoCase(text1, text2);
+    const SortSnapshot* snapshot = (const SortSnapshot*)parameter;
+    char text1[MODULE_CELL_SIZE];
+    char text2[MODULE_CELL_SIZE];
+    snapshotText(snapshot, key1, text1);
+    snapshotText(snapshot, key2, text2);
+    return snapshot->instance->rulesSortOrder * compareNoCase(text1, text2);
 }
 
 int CALLBACK UI_comparePlayers(LPARAM key1, LPARAM key2, LPARAM parameter) {
-    PluginInstance* instance = (PluginInstance*)parameter;
-    // The module may rewrite the texts in place: it gets the full buffers it is promised.
+    const SortSnapshot* snapshot = (const SortSnapshot*)parameter;
+    PluginInstance* instance = snapshot->instance;
+    // The module may rewrite the texts in place: it gets copies in the full buffers it is promised.
     char text1[MODULE_CELL_SIZE];
     char text2[MODULE_CELL_SIZE];
-    readSortCell(instance->playersList, key1, instance->playersSortColumn, text1);
-    readSortCell(instance->playersList, key2, instance->playersSortColumn, text2);
+    snapshotText(snapshot, key1, text1);
+    snapshotText(snapshot, key2, text2);
     return instance->compareCells(text1, text2, instance->playersSortColumn, instance->playersSortOrder);
 }
 
-static void sortList(HWND list, PFNLVCOMPARE compare, PluginInstance* instance) {
-    if (list != NULL) SendMessageA(list, LVM_SORTITEMS, (WPARAM)instance, (LPARAM)compare);
+static void sortList(HWND list, int column, int textSize, PFNLVCOMPARE compare, PluginInstance* instance) {
+    if (list == NULL) return;
+    SortSnapshot snapshot;
+    snapshot.instance = instance;
+    if (!takeSnapshot(list, column, textSize, &snapshot)) return;
+    SendMessageA(list, LVM_SORTITEMS, (WPARAM)&snapshot, (LPARAM)compare);
+    free(snapshot.cells);
+}
+
+static void sortPlayers(PluginInstance* instance) {
+    sortList(instance->playersList, instance->playersSortColumn, MODULE_CELL_SIZE, UI_comparePlayers, instance);
+}
+
+static void sortRules(PluginInstance* instance) {
+    sortList(instance->rulesList, instance->rulesSortColumn, SORT_TEXT_SIZE, UI_compareRules, instance);
 }
 
 void UI_sortLists(PluginInstance* instance) {
-    sortList(instance->playersList, UI_comparePlayers, instance);
-    sortList(instance->rulesList, UI_compareRules, instance);
+    sortPlayers(instance);
+    sortRules(instance);
 }
 
 // Every click reverses the order, also on a new column.
@@ -258,11 +348,11 @@ static void onColumnClick(PluginInstance* instance, const NMLISTVIEW* click) {
     if (click->hdr.hwndFrom == instance->rulesList) {
         instance->rulesSortColumn = (int8_t)click->iSubItem;
         instance->rulesSortOrder = (int8_t)-instance->rulesSortOrder;
-        sortList(instance->rulesList, UI_compareRules, instance);
+        sortRules(instance);
     } else if (click->hdr.hwndFrom == instance->playersList) {
         instance->playersSortColumn = (int8_t)click->iSubItem;
         instance->playersSortOrder = (int8_t)-instance->playersSortOrder;
-        sortList(instance->playersList, UI_comparePlayers, instance);
+        sortPlayers(instance);
     }
 }
 

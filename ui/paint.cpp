@@ -87,7 +87,7 @@ void UI_paintPanel(PluginInstance* instance) {
         drawText(dc, TA_LEFT | TA_TOP, TEXT_MARGIN, TEXT_MARGIN, PANEL_TITLE);
         drawText(dc, TA_CENTER | TA_TOP, right / 2, TEXT_MARGIN, title);
         drawText(dc, TA_CENTER | TA_BASELINE, right / 2, bottom / 2, instance->statusText);
-        if (instance->playersList != NULL) drawReplyFigures(dc, instance, right);
+        if (UI_listsShown(instance)) drawReplyFigures(dc, instance, right);
     }
     EndPaint(hwnd, &paint);
 }

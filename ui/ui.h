@@ -10,9 +10,10 @@ void UI_createButtons(PluginInstance* instance);
 void UI_loadPopupMenu(PluginInstance* instance);
 void UI_createLists(PluginInstance* instance);
 void UI_fitColumns(PluginInstance* instance);
-int CALLBACK UI_compareRules(LPARAM key1, LPARAM key2, LPARAM instance);
-int CALLBACK UI_comparePlayers(LPARAM key1, LPARAM key2, LPARAM instance);
-int UI_findRowByKey(HWND list, LPARAM key);
+// Sort callbacks of the two lists; their parameter is the sort column's cells read
+// before the sort (see controls.cpp).
+int CALLBACK UI_compareRules(LPARAM key1, LPARAM key2, LPARAM snapshot);
+int CALLBACK UI_comparePlayers(LPARAM key1, LPARAM key2, LPARAM snapshot);
 
 int UI_isMenuItemChecked(HMENU menu, int position);
 int UI_isMenuItemGrayed(HMENU menu, int position);

@@ -17,4 +17,10 @@ void UI_sortLists(PluginInstance* instance);
 // Destroys a list window, if there is one, and forgets it.
 void UI_destroyList(HWND* list);
 
+// The lists live from the first paint to the instance's end: a refresh hides and empties
+// them, a reply shows them. The panel shows a reply's figures while they show.
+void UI_hideLists(PluginInstance* instance);
+void UI_showLists(PluginInstance* instance);
+int UI_listsShown(const PluginInstance* instance);
+
 #endif

@@ -32,19 +32,34 @@ static void toggleMenuCheck(HMENU menu, int position) {
 
 // ---- query cycle
 
+// The reply timer runs from the send; while the server's name is being looked up no
+// datagram has gone out yet, and the timer starts when the lookup's answer sends it.
+static void armReplyTimer(PluginInstance* instance) {
+    KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
+    if (!queryAwaitsAddress(instance)) SetTimer(instance->hwnd, TIMER_REPLY_TIMEOUT, REPLY_TIMEOUT_MS, NULL);
+}
+
 static void onRefresh(PluginInstance* instance) {
     UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 1);
     copyText(instance->statusText, sizeof instance->statusText, "Waiting for response");
     instance->pingText[0] = '\0';
-    UI_destroyList(&instance->rulesList);
-    UI_destroyList(&instance->playersList);
+    UI_hideLists(instance);
     enableControl(instance->refreshButton, FALSE);
     enableControl(instance->joinButton, FALSE);
     // A failed send starts no new wait; a reply timer still running fires as before.
-    if (instance->sendQuery(instance)) {
+    if (instance->sendQuery(instance)) armReplyTimer(instance);
+    repaintAtOnce(instance->hwnd);
+}
+
+// The name looked up for the query has come back: the query goes out now, or the panel
+// shows why it cannot. A lookup the instance no longer waits for changes nothing.
+static void onServerName(PluginInstance* instance, WPARAM task, LPARAM result) {
+    int sent = completeServerLookup(instance, task, result);
+    if (sent < 0) return;
+    if (sent)
+        armReplyTimer(instance);
+    else
         KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
-        SetTimer(instance->hwnd, TIMER_REPLY_TIMEOUT, REPLY_TIMEOUT_MS, NULL);
-    }
     repaintAtOnce(instance->hwnd);
 }
 
@@ -69,13 +84,14 @@ static void showGoodReply(PluginInstance* instance) {
 
 static void dropFailedReply(PluginInstance* instance) {
     closeQuerySocket(instance);
-    UI_destroyList(&instance->rulesList);
-    UI_destroyList(&instance->playersList);
+    UI_hideLists(instance);
 }
 
-// A visible list view redraws itself on every row it gets; the rows of one reply are
-// drawn once, when the reply has been taken in, fitted and sorted.
+// A shown list redraws itself on every row it gets (a game that answers in several
+// datagrams adds rows to shown lists); the rows of one datagram are drawn once, when
+// they have been taken in, fitted and sorted. Hidden lists draw nothing until shown.
 static void holdListDrawing(PluginInstance* instance, BOOL hold) {
+    if (!UI_listsShown(instance)) return;
     HWND lists[] = {instance->playersList, instance->rulesList};
     for (HWND list : lists) {
         if (list == NULL) continue;
@@ -84,6 +100,8 @@ static void holdListDrawing(PluginInstance* instance, BOOL hold) {
     }
 }
 
+// The lists exist from the first paint on; only a window the browser has changed since
+// makes them here, on the reply's time.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (!isCurrentNotification(instance, notifiedSocket)) return;
     KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
@@ -93,6 +111,7 @@ static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (instance->handleReply(instance)) {
         showGoodReply(instance);
         holdListDrawing(instance, FALSE);
+        UI_showLists(instance);
     } else {
         dropFailedReply(instance);
     }
@@ -171,6 +190,7 @@ static void onPaint(PluginInstance* instance) {
         if (instance->refreshButton == NULL && instance->aboutButton == NULL && instance->joinButton == NULL)
             UI_createButtons(instance);
         if (instance->menu == NULL) UI_loadPopupMenu(instance);
+        UI_createLists(instance);
         instance->uiCreated = 1;
         sendCommandToSelf(instance, IDC_REFRESH);
     }
@@ -221,6 +241,7 @@ LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND: onCommand(instance, wParam); return 0;
     case WM_TIMER: onTimer(instance, wParam); return 0;
     case WM_SERVERREPLY: onServerReply(instance, wParam); return 0;
+    case WM_SERVERNAME: onServerName(instance, wParam, lParam); return 0;
     case WM_NCDESTROY: return onWindowDestroyed(instance, hwnd, wParam, lParam);
     default: return forward(hwnd, message, wParam, lParam);
     }

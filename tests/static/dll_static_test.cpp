@@ -86,7 +86,7 @@ TEST(DllStatic, VersionResourceNamesTheFourTypes) {
 TEST(DllStatic, StaysSmall) {
     for (const Build& build : BUILDS) {
         PeFile pe = readPeFile(distPath(build.arch));
-        EXPECT_LT(pe.size, 256u * 1024) << build.arch;
+        EXPECT_LT(pe.size, 128u * 1024) << build.arch << ": both builds stay under 128 KB";
         printf("%s/NPSrvwatch.dll: %zu bytes\n", build.arch, pe.size);
     }
 }

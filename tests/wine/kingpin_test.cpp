@@ -153,11 +153,4 @@ TEST(KingpinQuery, ANewQueryClosesTheOutstandingSocket) {
     EXPECT_TRUE(portIsFree(firstPort)) << "the first query's socket is still open";
 }
 
-TEST(KingpinQuery, ServerTextsThatNameNoServer) {
-    PluginHost host;
-    KingpinQuery query(host, "no-such-host.invalid:31510");
-    EXPECT_EQ(0, query.send());
-    EXPECT_STREQ("Invalid server name", query.record()->statusText);
-}
-
 }  // namespace

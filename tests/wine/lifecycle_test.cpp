@@ -63,7 +63,7 @@ public:
         descriptor.type = NPWindowTypeWindow;
         ASSERT_EQ(NPERR_NO_ERROR, host_.plugin.setwindow(&npp, &descriptor));
         PluginInstance* record = (PluginInstance*)npp.pdata;
-        fstest::pumpUntil([&] { return record->playersList != NULL; }, 2000);
+        fstest::pumpUntil([&] { return IsWindowVisible(record->playersList); }, 2000);
         SendMessageA(child, WM_COMMAND, IDM_AUTOREFRESH, 0);
         if (outstanding) SendMessageA(child, WM_COMMAND, IDC_REFRESH, 0);
         ASSERT_EQ(NPERR_NO_ERROR, host_.plugin.destroy(&npp, NULL));
@@ -164,7 +164,7 @@ TEST(Lifecycle, DetachAndReattach) {
         EXPECT_EQ(embed.record(), GetPropA(second, "instance->pdata"));
         EXPECT_TRUE(fstest::pumpUntil([&] { return server.requestCount() > requests; }, 2500))
             << "auto refresh did not follow the instance";
-        EXPECT_TRUE(fstest::pumpUntil([&] { return embed.record()->playersList != NULL; }, 2500));
+        EXPECT_TRUE(fstest::pumpUntil([&] { return IsWindowVisible(embed.record()->playersList); }, 2500));
         EXPECT_EQ(second, GetParent(embed.record()->playersList));
         embed.destroy();
         DestroyWindow(second);

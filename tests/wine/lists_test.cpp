@@ -2,6 +2,7 @@
 // the sort orders with header clicks, and the custom drawing of the Player column.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <set>
@@ -248,6 +249,48 @@ TEST(Lists, CustomDrawReachesTheModuleForThePlayerColumnOnly) {
     // The rules list is drawn by the list view alone.
     redrawList(r->rulesList);
     EXPECT_EQ(0, drawCalls);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the messages a list receives from inside its own sort: a list is unstable while
+// it sorts, so the comparisons must not ask it for rows.
+struct SortWatch {
+    static WNDPROC previous;
+    static int sorting;
+    static int askedWhileSorting;
+    static LRESULT CALLBACK proc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+        bool sort = message == LVM_SORTITEMS || message == LVM_SORTITEMSEX;
+        if (sorting > 0 && message >= LVM_FIRST && message < LVM_FIRST + 0x100) askedWhileSorting++;
+        if (sort) sorting++;
+        LRESULT result = CallWindowProcA(previous, list, message, wParam, lParam);
+        if (sort) sorting--;
+        return result;
+    }
+};
+WNDPROC SortWatch::previous = NULL;
+int SortWatch::sorting = 0;
+int SortWatch::askedWhileSorting = 0;
+
+TEST(Lists, SortingAsksTheListNothingWhileItSorts) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 64; i++) lines.push_back(std::to_string((i * 37) % 50) + " 50 \"p" + std::to_string(i) + "\"");
+    PluginHost host;
+    KingpinPanel panel(host, answer(fstest::kingpinReply(fswin::INFO, lines)));
+    ASSERT_TRUE(panel.waitForShown());
+    PluginInstance* r = panel.record();
+    Column before = column(r->playersList, 1);
+    SortWatch::previous = (WNDPROC)SetWindowLongPtrA(r->playersList, GWLP_WNDPROC, (LONG_PTR)SortWatch::proc);
+    SortWatch::askedWhileSorting = 0;
+    clickHeader(r->playersList, 1);  // scores, lowest first
+    clickHeader(r->playersList, 1);  // and highest first again
+    SetWindowLongPtrA(r->playersList, GWLP_WNDPROC, (LONG_PTR)SortWatch::previous);
+    EXPECT_EQ(0, SortWatch::askedWhileSorting);
+    EXPECT_EQ(before, column(r->playersList, 1)) << "the same order as the reply's sort";
+    Column scores = column(r->playersList, 1);
+    for (size_t i = 1; i < scores.size(); i++) EXPECT_GE(atoi(scores[i - 1].c_str()), atoi(scores[i].c_str())) << i;
 }
 
 }  // namespace

@@ -176,6 +176,30 @@ std::string richInfo() {
            "\\version\\1.21\\fraglimit\\30\\timelimit\\20\\dmflags\\16";
 }
 
+// A reply shows lists made before it; a refresh hides them. No window is made or
+// destroyed on a reply's time, the first or a later one.
+TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
+    PluginHost host;
+    KingpinPanel panel(host, answer(fstest::kingpinReply(richInfo(), playerLines(64))), 0, 640, 400);
+    ASSERT_TRUE(panel.waitForShown());
+    HWND players = panel.record()->playersList;
+    auto countChildren = [](HWND window) {
+        int count = 0;
+        EnumChildWindows(window, [](HWND, LPARAM counter) -> BOOL { ++*(int*)counter; return TRUE; }, (LPARAM)&count);
+        return count;
+    };
+    int children = countChildren(panel.window());
+    EXPECT_EQ(7, children) << "three buttons, two lists and their headers";
+    for (int round = 0; round < 3; round++) {
+        panel.command(IDC_REFRESH);
+        EXPECT_FALSE(IsWindowVisible(panel.record()->playersList)) << "a refresh removes the lists";
+        ASSERT_TRUE(panel.waitForShown());
+        EXPECT_EQ(64, (int)SendMessageA(panel.record()->playersList, LVM_GETITEMCOUNT, 0, 0));
+    }
+    EXPECT_EQ(players, panel.record()->playersList);
+    EXPECT_EQ(children, countChildren(panel.window()));
+}
+
 // FRAGSCOPE_SCREENSHOT=<file.bmp> saves the first filled panel; docs/kingpin-panel.png
 // is that file converted with ImageMagick.
 // Pumps like a browser and times one reply: from the moment the notification is taken
@@ -208,7 +232,7 @@ TEST(Panel, TimeFromA64PlayerReplyToTheEndOfTheRepaint) {
             if (isReply) QueryPerformanceCounter(&start);
             TranslateMessage(&message);
             DispatchMessageA(&message);
-            if (isReply && panel.record()->playersList != NULL) QueryPerformanceCounter(&painted);
+            if (isReply && IsWindowVisible(panel.record()->playersList)) QueryPerformanceCounter(&painted);
         }
         ASSERT_NE(0, painted.QuadPart) << panel.record()->statusText;
         ASSERT_EQ(64, (int)SendMessageA(panel.record()->playersList, LVM_GETITEMCOUNT, 0, 0));

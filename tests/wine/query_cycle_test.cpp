@@ -34,7 +34,7 @@ struct Observed {
 
 Observed observe(KingpinPanel& panel) {
     PluginInstance* r = panel.record();
-    return {r->statusText, r->rulesList != NULL && r->playersList != NULL, isEnabled(r->refreshButton),
+    return {r->statusText, IsWindowVisible(r->rulesList) && IsWindowVisible(r->playersList), isEnabled(r->refreshButton),
             isEnabled(r->joinButton)};
 }
 
@@ -175,7 +175,7 @@ TEST(QueryCycle, ARefreshWhileAReplyIsOnItsWayStartsAFullWait) {
     ASSERT_TRUE(fstest::pumpUntil(
         [&] {
             if (strcmp(panel.record()->statusText, "Timed out") == 0) timedOut = true;
-            return panel.record()->playersList != NULL;
+            return IsWindowVisible(panel.record()->playersList);
         },
         2500));
     EXPECT_FALSE(timedOut);
@@ -227,7 +227,7 @@ TEST(StaleNotification, OneQueuedBeforeARefreshDoesNotEndTheNewQuery) {
     ASSERT_TRUE(fstest::pumpUntil(
         [&] {
             if (strncmp(panel.record()->statusText, "Receive error", 13) == 0) failed = true;
-            return panel.record()->playersList != NULL;
+            return IsWindowVisible(panel.record()->playersList);
         },
         2500))
         << panel.record()->statusText;

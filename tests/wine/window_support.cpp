@@ -53,7 +53,7 @@ bool KingpinPanel::waitForStatus(const char* status, int timeoutMs) {
 }
 
 bool KingpinPanel::waitForShown(int timeoutMs) {
-    return fstest::pumpUntil([&] { return record()->playersList != NULL && record()->statusText[0] == '\0'; },
+    return fstest::pumpUntil([&] { return IsWindowVisible(record()->playersList) && record()->statusText[0] == '\0'; },
                              timeoutMs);
 }
 

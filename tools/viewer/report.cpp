@@ -53,7 +53,8 @@ std::string listRows(HWND list) {
 
 std::string describeList(HWND site, int id) {
     HWND list = GetDlgItem(site, id);
-    if (list == NULL) return "null";
+    // A panel without a reply keeps its lists hidden.
+    if (list == NULL || !IsWindowVisible(list)) return "null";
     return "{\"columns\": " + listColumns(list) + ", \"rows\": " + listRows(list) + "}";
 }
 
@@ -92,6 +93,7 @@ std::string describeEmbed(const EmbedSite& site, bool isFragscope) {
     json += "],\n    \"state\": " + quoted(stateName(site.state));
     if (site.state == SITE_REFUSED) json += ", \"error\": " + std::to_string(site.newError);
     if (!site.statusMessage.empty()) json += ", \"statusLine\": " + quoted(site.statusMessage.c_str());
+    if (site.shownMs >= 0) json += ", \"shownMs\": " + std::to_string(site.shownMs);
     bool running = site.state == SITE_RUNNING && site.hwnd != NULL;
     json += ",\n    \"panel\": " + (running && isFragscope ? describePanel(site) : std::string("null"));
     json += ",\n    \"rules\": " + (running ? describeList(site.hwnd, IDC_RULESLIST) : std::string("null"));

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "resources/resource.h"
 #include "tools/viewer/host_table.h"
 #include "tools/viewer/options.h"
 #include "tools/viewer/plugin_library.h"
@@ -31,6 +32,8 @@ struct Viewer {
     HWND pageWindow = NULL;
     std::string report;  // the JSON of the embeds, taken just before they are destroyed
     int exitCode = 0;
+    LARGE_INTEGER opened = {};  // just before the first instance gets its window
+    size_t unshown = 0;         // with --json: embeds whose lists have not shown yet
 };
 
 Viewer* theViewer = NULL;  // the window procedures reach the one viewer of the process through it
@@ -344,16 +347,34 @@ bool openPage(Viewer& viewer) {
     }
     ShowWindow(viewer.pageWindow, SW_SHOWNORMAL);
     UpdateWindow(viewer.pageWindow);
+    QueryPerformanceCounter(&viewer.opened);
+    viewer.unshown = viewer.options.printJson ? viewer.sites.size() : 0;
     for (auto& site : viewer.sites) startInstance(viewer, *site);
     if (viewer.options.seconds > 0) SetTimer(viewer.pageWindow, TIMER_CLOSE_PAGE, viewer.options.seconds * 1000, NULL);
     return true;
 }
 
-void runMessageLoop() {
+// For the report: the first moment each embed's players list shows (a panel with a reply).
+void noteShownEmbeds(Viewer& viewer) {
+    if (viewer.unshown == 0) return;
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    for (auto& site : viewer.sites) {
+        if (site->shownMs >= 0 || site->hwnd == NULL) continue;
+        HWND list = GetDlgItem(site->hwnd, IDC_PLAYERSLIST);
+        if (list == NULL || !IsWindowVisible(list)) continue;
+        site->shownMs = (double)(now.QuadPart - viewer.opened.QuadPart) * 1000.0 / (double)frequency.QuadPart;
+        viewer.unshown--;
+    }
+}
+
+void runMessageLoop(Viewer& viewer) {
     MSG msg;
     while (GetMessageA(&msg, NULL, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+        noteShownEmbeds(viewer);
     }
 }
 
@@ -388,7 +409,7 @@ int main(int argc, char** argv) {
     if (!startPlugin(viewer)) return 1;
     theViewer = &viewer;
     if (openPage(viewer)) {
-        runMessageLoop();
+        runMessageLoop(viewer);
     } else {
         viewer.exitCode = 1;
         closePage(viewer);

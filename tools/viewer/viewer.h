@@ -33,6 +33,7 @@ struct EmbedSite {
     NPError newError = NPERR_NO_ERROR;
     std::string statusMessage;  // the last NPN_Status text
     bool destroyed = false;
+    double shownMs = -1;  // with --json: when its lists first showed, in ms after the page opened
 };
 
 // For the host table: the window and the status line of an instance's embed.

@@ -1,0 +1,243 @@
+// Times the plug-in DLL ($FRAGSCOPE_DLL, else NPSrvwatch.dll beside this program) in a
+// small browser of its own, against bench_servers: each game's largest reply from its
+// notification to the end of the panel's repaint, a header-click sort of 64 players,
+// NP_Initialize, and what a panel costs in GDI and USER objects and private bytes.
+// Prints one "name value" line per figure (milliseconds, counts, bytes; medians).
+//   reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]
+// (the largest replies come from the first file's servers; the footprint is taken with
+// the second file's Kingpin servers)
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "tests/wine/support/plugin_host.h"
+
+#include <psapi.h>  // after the Windows headers it builds on
+
+using fstest::Embed;
+using fstest::PluginHost;
+
+namespace {
+
+struct BenchServer {
+    std::string game;
+    int port = 0;
+    int delayMs = 0;
+};
+
+const struct {
+    const char* game;
+    const char* mimeType;
+} GAMES[] = {
+    {"quake3", "application/x-fragscope-quake3"},
+    {"kingpin", "application/x-fragscope-plugin"},
+    {"halflife", "application/x-fragscope-halflife"},
+    {"unreal", "application/x-fragscope-unreal"},
+};
+
+double frequencyMs() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return (double)frequency.QuadPart / 1000.0;
+}
+
+double nowMs() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart / frequencyMs();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<BenchServer> readPorts(const char* path) {
+    std::vector<BenchServer> servers;
+    std::ifstream file(path);
+    BenchServer server;
+    int queryPort;
+    while (file >> server.game >> server.port >> queryPort >> server.delayMs) servers.push_back(server);
+    return servers;
+}
+
+std::unique_ptr<Embed> makePanel(PluginHost& host, const char* mimeType, int port) {
+    fstest::Attributes attributes{{"server", "127.0.0.1:" + std::to_string(port)}};
+    return std::unique_ptr<Embed>(new Embed(host, mimeType, attributes, 640, 400, false));
+}
+
+bool shown(Embed& embed) { return embed.record() != NULL && IsWindowVisible(embed.record()->playersList); }
+
+// Pumps like a browser and adds up the time the panel's reply notifications take to
+// dispatch (each ends with the panel's repaint), until quietMs pass without one after
+// the panel shows its reply.
+double timeReply(Embed& embed, int quietMs) {
+    double handling = 0, lastReply = 0, deadline = nowMs() + 15000;
+    while (nowMs() < deadline) {
+        if (shown(embed) && lastReply > 0 && nowMs() - lastReply > quietMs) return handling;
+        MSG message;
+        if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, NULL, FALSE, 1, QS_ALLINPUT);
+            continue;
+        }
+        bool isReply = message.message == WM_SERVERREPLY && message.hwnd == embed.window();
+        double start = nowMs();
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        if (isReply) {
+            lastReply = nowMs();
+            handling += lastReply - start;
+        }
+    }
+    return -1;
+}
+
+void benchReplies(PluginHost& host, const std::vector<BenchServer>& servers, int rounds) {
+    for (const auto& game : GAMES) {
+        const BenchServer* server = NULL;
+        for (const BenchServer& s : servers)
+            if (s.game == game.game && (server == NULL || s.delayMs < server->delayMs)) server = &s;
+        if (server == NULL) continue;
+        std::vector<double> times;
+        int rows = 0;
+        for (int round = 0; round < rounds; round++) {
+            std::unique_ptr<Embed> panel = makePanel(host, game.mimeType, server->port);
+            panel->setWindow(panel->window());
+            double ms = timeReply(*panel, 150);
+            if (ms < 0) continue;
+            times.push_back(ms);
+            rows = (int)SendMessageA(panel->record()->playersList, LVM_GETITEMCOUNT, 0, 0);
+        }
+        printf("reply_to_repaint_ms.%s %.2f\n", game.game, median(times));
+        printf("reply_to_repaint_min_ms.%s %.2f\n", game.game, times.empty() ? -1 : *std::min_element(times.begin(), times.end()));
+        printf("reply_players.%s %d\n", game.game, rows);
+        printf("reply_rounds.%s %d\n", game.game, (int)times.size());
+    }
+}
+
+// A header click on the players list's score column, as the list reports it.
+void clickScoreColumn(Embed& embed) {
+    NMLISTVIEW click;
+    memset(&click, 0, sizeof click);
+    click.hdr.hwndFrom = embed.record()->playersList;
+    click.hdr.idFrom = IDC_PLAYERSLIST;
+    click.hdr.code = LVN_COLUMNCLICK;
+    click.iItem = -1;
+    click.iSubItem = 1;
+    SendMessageA(embed.window(), WM_NOTIFY, IDC_PLAYERSLIST, (LPARAM)&click);
+}
+
+void benchSort(PluginHost& host, const std::vector<BenchServer>& servers, int rounds) {
+    for (const BenchServer& s : servers) {
+        if (s.game != "kingpin") continue;
+        std::unique_ptr<Embed> panel = makePanel(host, "application/x-fragscope-plugin", s.port);
+        panel->setWindow(panel->window());
+        if (!fstest::pumpUntil([&] { return shown(*panel); }, 3000)) return;
+        std::vector<double> times;
+        for (int round = 0; round < rounds * 3; round++) {
+            double start = nowMs();
+            clickScoreColumn(*panel);
+            times.push_back(nowMs() - start);
+        }
+        printf("sort_rows %d\n", (int)SendMessageA(panel->record()->playersList, LVM_GETITEMCOUNT, 0, 0));
+        printf("sort_ms %.3f\n", median(times));
+        printf("sort_min_ms %.3f\n", *std::min_element(times.begin(), times.end()));
+        return;
+    }
+}
+
+// The process's private bytes; Wine answers 0 there, so under Wine its working set.
+double privateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters;
+    memset(&counters, 0, sizeof counters);
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters);
+    return (double)(counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.WorkingSetSize);
+}
+
+int countChildren(HWND window) {
+    int count = 0;
+    EnumChildWindows(window, [](HWND, LPARAM counter) -> BOOL { ++*(int*)counter; return TRUE; }, (LPARAM)&count);
+    return count;
+}
+
+void benchStart(int rounds) {
+    std::vector<double> times;
+    for (int round = 0; round < rounds; round++) {
+        PluginHost host(0x0009, false);
+        if (host.module == NULL) return;
+        host.getEntryPoints(&host.plugin);
+        double start = nowMs();
+        host.initializeResult = host.initialize(&host.browser);
+        times.push_back(nowMs() - start);
+        host.shutDown = false;
+    }
+    printf("np_initialize_ms %.3f\n", median(times));
+}
+
+// Sixteen panels of one game with their replies shown, less the same embeds before the
+// plug-in had their windows.
+void benchFootprint(PluginHost& host, const std::vector<BenchServer>& servers) {
+    std::vector<std::unique_ptr<Embed>> panels;
+    for (const BenchServer& s : servers)
+        if (s.game == "kingpin") panels.push_back(makePanel(host, "application/x-fragscope-plugin", s.port));
+    if (panels.empty()) return;
+    HANDLE process = GetCurrentProcess();
+    DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS), user = GetGuiResources(process, GR_USEROBJECTS);
+    double bytes = privateBytes();
+    for (auto& panel : panels) panel->setWindow(panel->window());
+    fstest::pumpUntil([&] {
+        for (auto& panel : panels)
+            if (!shown(*panel)) return false;
+        return true;
+    }, 5000);
+    double count = (double)panels.size();
+    printf("panels %d\n", (int)panels.size());
+    // Wine counts neither (it answers 0): such a figure reads n/a.
+    DWORD gdiAfter = GetGuiResources(process, GR_GDIOBJECTS), userAfter = GetGuiResources(process, GR_USEROBJECTS);
+    if (gdiAfter == 0) printf("gdi_objects_per_panel n/a\n");
+    else printf("gdi_objects_per_panel %.1f\n", (gdiAfter - gdi) / count);
+    if (userAfter == 0) printf("user_objects_per_panel n/a\n");
+    else printf("user_objects_per_panel %.1f\n", (userAfter - user) / count);
+    printf("memory_bytes_per_panel %.0f\n", (privateBytes() - bytes) / count);
+    printf("child_windows_per_panel %.1f\n", countChildren(panels[0]->window()) * 1.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]\n");
+        return 2;
+    }
+    std::vector<BenchServer> servers = readPorts(argv[1]);
+    std::vector<BenchServer> pageServers = readPorts(argv[2]);
+    int rounds = argc > 3 ? atoi(argv[3]) : 7;
+    if (servers.empty() || rounds < 1) {
+        fprintf(stderr, "reply_bench: no servers in %s\n", argv[1]);
+        return 1;
+    }
+    double before = privateBytes();
+    {
+        PluginHost host;
+        if (host.module == NULL) {
+            fprintf(stderr, "reply_bench: cannot load %s\n", fstest::pluginPath().c_str());
+            return 1;
+        }
+        printf("memory_bytes_loaded %.0f\n", privateBytes() - before);
+        benchReplies(host, servers, rounds);
+        benchSort(host, servers, rounds);
+        benchFootprint(host, pageServers);
+    }
+    benchStart(rounds);
+    fflush(stdout);
+    return 0;
+}
