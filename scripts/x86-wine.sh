@@ -167,7 +167,7 @@ with_server() {  # COMMAND ARGS with the runtime's wineserver kept up
     mkdir -p "$PREFIX"
     [ -f "$PREFIX/system.reg" ] || say "creating the 32-bit Wine prefix (once, about a minute)"
     "$BIN/wineserver" -p </dev/null >/dev/null 2>&1 &
-    "$BIN/wine64" wineboot -u </dev/null >/dev/null 2>&1 || true
+    "$BIN/wine64" wineboot </dev/null >/dev/null 2>&1 || true
     trap '"$BIN/wineserver" -k >/dev/null 2>&1 || true' EXIT
     "$@"
 }

@@ -18,11 +18,27 @@ using fswin::answer;
 
 namespace {
 
+// Where the process environment block names the GDI handle table. A 32-bit process of a
+// 64-bit Wine has it only in its 64-bit block, reached through the 64-bit thread block that
+// the 32-bit one's GdiBatchCount points to.
+const void* gdiHandleTable() {
+    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
+#ifdef _WIN64
+    return *(const void* const*)(peb + 0xF8);
+#else
+    const void* table = *(const void* const*)(peb + 0x94);
+    ULONG teb64 = *(const ULONG*)((const char*)NtCurrentTeb() + 0xF70);
+    if (table != NULL || teb64 == 0) return table;
+    uint64_t peb64 = *(const uint64_t*)(uintptr_t)(teb64 + 0x60);
+    return peb64 == 0 ? NULL : (const void*)(uintptr_t) * (const uint64_t*)(uintptr_t)(peb64 + 0xF8);
+#endif
+}
+
 // Live GDI objects of this process: the used entries of the GDI handle table that the
 // process environment block points to (what GetGuiResources counts on Windows, where
 // Wine only has a stub).
 int gdiObjects() {
-#ifdef _WIN64
+    // Wine's entry has the same 64-bit fields in 32-bit processes.
     struct Entry {
         uint64_t object;
         uint32_t owner;
@@ -31,16 +47,11 @@ int gdiObjects() {
         uint8_t flags;
         uint64_t user;
     };
-    const size_t TABLE_OFFSET = 0xF8;
-    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
-    const Entry* table = *(const Entry* const*)(peb + TABLE_OFFSET);
+    const Entry* table = (const Entry*)gdiHandleTable();
     if (table == NULL) return -1;
     int used = 0;
     for (int i = 0; i < 0x10000; i++) used += table[i].type != 0;
     return used;
-#else
-    return (int)GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-#endif
 }
 
 // Kernel handles of this process, from the system handle list (Wine's sockets are
