@@ -2,7 +2,7 @@
 # Installs what building and testing need, on Debian 12, once. Later runs only check.
 set -euo pipefail
 
-packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
+packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick python3
           qemu-user)  # qemu-user: the 32-bit Wine runtime of scripts/x86-wine.sh
 missing=()
 for package in "${packages[@]}"; do

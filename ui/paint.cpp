@@ -2,12 +2,13 @@
 #include <string.h>
 
 #include "core/text.h"
+#include "resources/version.h"
 #include "ui/gdi_scope.h"
 #include "ui/server_title.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
-static const char PANEL_TITLE[] = "Fragscope v1.0";
+static const char PANEL_TITLE[] = "Fragscope v" FRAGSCOPE_VERSION_TEXT;
 static const COLORREF PANEL_BLACK = RGB(0, 0, 0);
 static const COLORREF PANEL_WHITE = RGB(255, 255, 255);
 static const COLORREF PANEL_RED = RGB(255, 0, 0);

@@ -270,6 +270,12 @@ TEST(ViewerOptions, TheCommandLineIsReadWithItsDefaults) {
     EXPECT_EQ(o.seconds, 5);
     EXPECT_EQ(o.hostVersion, 0x0008);
 
+    // Without a DLL the installed plug-ins are searched.
+    const char* pageOnly[] = {"viewer", "--json", "demo.html"};
+    ASSERT_TRUE(parseViewerOptions(3, pageOnly, o, error)) << error;
+    EXPECT_EQ(o.pluginPath, "");
+    EXPECT_EQ(o.pagePath, "demo.html");
+
     const char* timed[] = {"viewer", "--json", "--seconds", "12", "--max-width", "800", "p.dll", "x.html"};
     ASSERT_TRUE(parseViewerOptions(8, timed, o, error)) << error;
     EXPECT_EQ(o.seconds, 12);
@@ -281,7 +287,9 @@ TEST(ViewerOptions, BadCommandLinesAreRefusedWithAReason) {
         std::vector<const char*> args;
         const char* message;
     } cases[] = {
-        {{"viewer", "p.dll"}, "a plug-in DLL and a page are needed"},
+        {{"viewer", "P.DLL"}, "P.DLL is a plug-in: a page is needed after it"},
+        {{"viewer"}, "a page is needed"},
+        {{"viewer", "--json"}, "a page is needed"},
         {{"viewer", "p.dll", "a.html", "b.html"}, "one too many"},
         {{"viewer", "--seconds", "0", "p.dll", "a.html"}, "--seconds \"0\""},
         {{"viewer", "--seconds", "5x", "p.dll", "a.html"}, "--seconds \"5x\""},

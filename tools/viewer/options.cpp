@@ -3,7 +3,11 @@
 #include <string.h>
 
 const char VIEWER_USAGE[] =
-    "usage: fragscope-viewer [options] PLUGIN.dll PAGE.html\n"
+    "usage: fragscope-viewer [options] [PLUGIN.dll] PAGE.html\n"
+    "  Without PLUGIN.dll the viewer loads an installed plug-in as a browser does: the first\n"
+    "  DLL of its own bitness that serves a type of the page, named by the \"Path\" of a key\n"
+    "  under HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE Software\\MozillaPlugins, or found as\n"
+    "  plugins\\np*.dll beside the viewer.\n"
     "  --host-version M.N   version of the host table given to the plug-in (default 0.9)\n"
     "  --screenshot FILE    save a PNG of the page when it closes (default after 5 s)\n"
     "  --json               print each embed's texts and lists as JSON when it closes\n"
@@ -22,6 +26,13 @@ bool parseNumber(const char* text, long low, long high, long* value) {
     if (n < low || n > high) return false;
     *value = n;
     return true;
+}
+
+bool endsWithDll(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".dll";
 }
 
 }  // namespace
@@ -75,9 +86,10 @@ bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& option
             error = "unknown option " + arg;
             return false;
         } else if (positional == 0) {
-            options.pluginPath = arg;
+            options.pagePath = arg;
             positional++;
         } else if (positional == 1) {
+            options.pluginPath = options.pagePath;
             options.pagePath = arg;
             positional++;
         } else {
@@ -85,8 +97,12 @@ bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& option
             return false;
         }
     }
-    if (positional < 2) {
-        error = "a plug-in DLL and a page are needed";
+    if (positional == 0) {
+        error = "a page is needed";
+        return false;
+    }
+    if (positional == 1 && endsWithDll(options.pagePath)) {
+        error = options.pagePath + " is a plug-in: a page is needed after it";
         return false;
     }
     bool headless = !options.screenshotPath.empty() || options.printJson;

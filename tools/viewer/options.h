@@ -7,7 +7,7 @@
 #include <string>
 
 struct ViewerOptions {
-    std::string pluginPath;
+    std::string pluginPath;  // empty: the installed plug-ins are searched, as a browser does
     std::string pagePath;
     uint16_t hostVersion = 0x0009;  // major in the high byte, minor in the low: 0.9
     std::string screenshotPath;     // headless: a PNG of the page is written here
@@ -18,7 +18,8 @@ struct ViewerOptions {
 
 extern const char VIEWER_USAGE[];
 
-// Answers true with options filled, or false with a message for the user.
+// Answers true with options filled, or false with a message for the user. A single
+// argument is the page; two are the plug-in and the page.
 bool parseViewerOptions(int argc, const char* const* argv, ViewerOptions& options, std::string& error);
 
 // Reads "MAJOR.MINOR" (each 0 to 255) into a table version.

@@ -10,6 +10,7 @@
 #include "tools/viewer/host_table.h"
 #include "tools/viewer/options.h"
 #include "tools/viewer/plugin_library.h"
+#include "tools/viewer/plugin_search.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Viewer {
     ViewerOptions options;
     Page page;
     PluginLibrary library;
+    std::string pluginPlace;  // where an installed plug-in was found; empty for one given
     NPPluginFuncs pluginFuncs = {};
     NPNetscapeFuncs hostFuncs = {};
     bool pluginStarted = false;
@@ -157,7 +159,10 @@ void destroyInstance(Viewer& viewer, EmbedSite& site) {
 void takeReport(Viewer& viewer) {
     bool isFragscope = viewer.library.internalName == "Fragscope";
     std::string json = "{\"page\": \"" + jsonString(viewer.options.pagePath.c_str()) + "\", \"title\": \"" +
-                       jsonString(viewer.page.title.c_str()) + "\",\n \"embeds\": [\n";
+                       jsonString(viewer.page.title.c_str()) + "\",\n \"plugin\": \"" +
+                       jsonString(viewer.options.pluginPath.c_str()) + "\", \"pluginFoundIn\": \"" +
+                       jsonString(viewer.pluginPlace.empty() ? "the command line" : viewer.pluginPlace.c_str()) +
+                       "\",\n \"embeds\": [\n";
     for (size_t i = 0; i < viewer.sites.size(); i++)
         json += (i > 0 ? ",\n" : "") + describeEmbed(*viewer.sites[i], isFragscope);
     viewer.report = json + "\n ]";
@@ -261,6 +266,26 @@ bool readPage(Viewer& viewer) {
     return true;
 }
 
+// Without a DLL on the command line: the installed plug-in that serves the page's types.
+bool findInstalledPlugin(Viewer& viewer) {
+    std::vector<std::string> embedTypes;
+    for (const PageEmbed& embed : viewer.page.embeds) {
+        const char* type = embed.attribute("type");
+        embedTypes.push_back(type != NULL ? type : "");
+    }
+    std::vector<std::string> types = distinctTypes(embedTypes);
+    PluginSearch search = searchInstalledPlugins();
+    int chosen = choosePlugin(search.candidates, types);
+    if (chosen < 0) {
+        fail(describeFailedSearch(search, types) +
+             "Give the plug-in's DLL before the page, or install it (INSTALL.txt of the release).");
+        return false;
+    }
+    viewer.options.pluginPath = search.candidates[chosen].path;
+    viewer.pluginPlace = search.candidates[chosen].place;
+    return true;
+}
+
 bool startPlugin(Viewer& viewer) {
     std::string error;
     const char* path = viewer.options.pluginPath.c_str();
@@ -287,6 +312,9 @@ bool startPlugin(Viewer& viewer) {
         return false;
     }
     viewer.pluginStarted = true;
+    if (!viewer.pluginPlace.empty())
+        fprintf(stderr, "fragscope-viewer: loaded the plug-in %s (\"%s\") found in %s\n", path,
+                viewer.library.internalName.c_str(), viewer.pluginPlace.c_str());
     return true;
 }
 
@@ -355,7 +383,9 @@ int main(int argc, char** argv) {
         fputs(VIEWER_USAGE, stderr);
         return 2;
     }
-    if (!readPage(viewer) || !startPlugin(viewer)) return 1;
+    if (!readPage(viewer)) return 1;
+    if (viewer.options.pluginPath.empty() && !findInstalledPlugin(viewer)) return 1;
+    if (!startPlugin(viewer)) return 1;
     theViewer = &viewer;
     if (openPage(viewer)) {
         runMessageLoop();
