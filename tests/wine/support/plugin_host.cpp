@@ -43,6 +43,33 @@ std::string pluginPath() {
     return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + "NPSrvwatch.dll";
 }
 
+// A browser calls NP_GetEntryPoints and NP_Initialize as stdcall functions that pop their
+// argument; its own stack is corrupted when they don't. The 32-bit host makes both calls
+// through this check, which a mistaken calling convention fails on the spot.
+template <typename Table>
+static NPError callExport(NPError(NP_EXPORT_CALL* function)(Table*), Table* table, const char* name) {
+#if defined(__i386__)
+    int result, leftOnStack;
+    __asm__ volatile("mov %%esp, %%esi\n\t"
+                     "push %[table]\n\t"
+                     "call *%[function]\n\t"
+                     "mov %%esi, %%edx\n\t"
+                     "sub %%esp, %%edx\n\t"
+                     "mov %%esi, %%esp"
+                     : "=&a"(result), "=&d"(leftOnStack)
+                     : [function] "r"(function), [table] "r"(table)
+                     : "ecx", "esi", "memory", "cc");
+    if (leftOnStack != 0) {
+        fprintf(stderr, "%s left %d bytes on the caller's stack: not a stdcall export\n", name, leftOnStack);
+        abort();
+    }
+    return (NPError)result;
+#else
+    (void)name;
+    return function(table);
+#endif
+}
+
 PluginHost::PluginHost(uint16_t hostVersion, bool initializeNow)
     : module(NULL), getEntryPoints(NULL), initialize(NULL), shutdown(NULL), initializeResult(-1), shutDown(true) {
     memset(&plugin, 0, sizeof plugin);
@@ -61,8 +88,8 @@ PluginHost::PluginHost(uint16_t hostVersion, bool initializeNow)
     initialize = (NP_InitializeFunc)(void*)GetProcAddress(module, "NP_Initialize");
     shutdown = (NP_ShutdownFunc)(void*)GetProcAddress(module, "NP_Shutdown");
     if (!initializeNow) return;
-    getEntryPoints(&plugin);
-    initializeResult = initialize(&browser);
+    callExport(getEntryPoints, &plugin, "NP_GetEntryPoints");
+    initializeResult = callExport(initialize, &browser, "NP_Initialize");
     shutDown = false;
 }
 
