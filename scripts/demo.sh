@@ -6,6 +6,9 @@
 #   scripts/demo.sh --seconds 8     wait this long before the screenshot (default 4)
 #   scripts/demo.sh --x86           the 32-bit viewer with the shipped 32-bit DLL, run in the
 #                                   emulated 32-bit Wine runtime (made once by scripts/x86-wine.sh)
+#   scripts/demo.sh --picture docs/demo.png
+#                                   the README's picture: headless, in a new Wine prefix (so
+#                                   it shows the fonts the setup installs), saved to the file
 #
 # The first run installs what is missing (apt-get, through scripts/setup.sh) and builds
 # everything (scripts/build.sh); later runs start in seconds. Needs Debian 12 (or a close
@@ -17,12 +20,14 @@ OUT="$ROOT/build/demo"
 SECONDS_BEFORE_SHOT=4
 HEADLESS=0
 X86=0
+PICTURE=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --headless) HEADLESS=1 ;;
         --x86) X86=1 ;;
         --seconds) SECONDS_BEFORE_SHOT="${2:?--seconds needs a number}"; shift ;;
-        -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+        --picture) PICTURE="$(realpath -m "${2:?--picture needs a file name}")"; HEADLESS=1; shift ;;
+        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
         *) echo "demo.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -98,6 +103,25 @@ run_viewer() {
     echo "Screenshot: $png"
 }
 
+# Wine keeps the fonts it has once seen in its prefix: a picture for the README is made in
+# a prefix of its own, new each time, so it shows what a fresh machine shows. The prefix is
+# made before the servers start, whose scores move each second.
+use_new_prefix() {
+    step "Making a new Wine prefix for the picture"
+    export WINEPREFIX="$OUT/picture-prefix"
+    rm -rf "$WINEPREFIX"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/with-wine.sh" true
+}
+
+save_picture() {
+    mkdir -p "$(dirname "$PICTURE")"
+    convert "$OUT/demo.png" -strip -define png:compression-level=9 "$PICTURE"
+    rm -rf "$WINEPREFIX"
+    echo "Picture:    $PICTURE"
+}
+
 build_all
+[ -z "$PICTURE" ] || use_new_prefix
 start_servers
 run_viewer
+[ -z "$PICTURE" ] || save_picture

@@ -2,16 +2,32 @@
 # Installs what building and testing need, on Debian 12, once. Later runs only check.
 set -euo pipefail
 
-packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick python3
+# fonts-liberation gives the face that Wine draws the panel's and the lists' text with:
+# it has none of the faces those fonts name, so it takes the first of its sans-serif
+# fallbacks that fontconfig knows, Liberation Sans, else DejaVu Sans (the panel's text and
+# the README's screenshot then come out in another size). Wine's own font package does not
+# change that: its files are not where this Wine looks for them.
+packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
+          fontconfig fonts-liberation python3
           qemu-user)  # qemu-user: the 32-bit Wine runtime of scripts/x86-wine.sh
+faces=("Liberation Sans")
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
 
-echo "== installing: ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+for face in "${faces[@]}"; do
+    if ! fc-list -q "$face"; then
+        echo "setup.sh: fontconfig knows no \"$face\" (fc-list \"$face\" lists nothing)," \
+             "though its package is installed; check FONTCONFIG_FILE and the fontconfig configuration" >&2
+        exit 1
+    fi
+done

@@ -53,21 +53,29 @@ TEST(KingpinQuery, SendsTheStatusRequestAndTakesTheReply) {
 }
 
 // The ping is the time from the send to the reply: a server that waits 50 ms before it
-// answers gives 50. Scheduling on a loaded machine only ever adds time, so the best of
-// three queries is taken.
+// answers gives at least 50, and never more than the test itself saw pass from before the
+// send to after the reply was read. On an idle machine that is 50 or 51 ms; a loaded one
+// only ever adds time, so the attempt that saw the least time pass is the one judged.
 TEST(KingpinQuery, PingOfADelayedReply) {
     PluginHost host;
     FakeUdpServer server(answer(fstest::kingpinReply(INFO, {})), 50);
     KingpinQuery query(host, "127.0.0.1:" + server.portText());
-    int best = 1 << 30;
-    for (int attempt = 0; attempt < 3 && !(best >= 49 && best <= 51); attempt++) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    int ping = 0;
+    double seen = 1e9;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        LARGE_INTEGER before, after;
+        QueryPerformanceCounter(&before);
         ASSERT_EQ(1, query.send());
         ASSERT_TRUE(query.waitForReply());
         ASSERT_EQ(1, query.handle());
-        best = std::min(best, atoi(query.record()->pingText));
+        QueryPerformanceCounter(&after);
+        double elapsed = (double)(after.QuadPart - before.QuadPart) * 1000.0 / (double)frequency.QuadPart;
+        if (elapsed < seen) seen = elapsed, ping = atoi(query.record()->pingText);
     }
-    EXPECT_GE(best, 49);
-    EXPECT_LE(best, 51);
+    EXPECT_GE(ping, 49);
+    EXPECT_LE(ping, (int)seen + 1) << "more than the " << seen << " ms that passed around the query";
 }
 
 TEST(KingpinQuery, RepliesThatAreNoStatusReplyChangeNothing) {

@@ -1,6 +1,7 @@
 // The Quake 3 module against fake servers on 127.0.0.1 (the query on the wire, the reply
 // taken into the instance) and its painting of coloured Player cells, read on pixels.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -134,32 +135,36 @@ public:
         DeleteObject(bitmap_);
         DeleteDC(dc);
     }
+    MemoryCanvas(const MemoryCanvas&) = delete;
+    MemoryCanvas& operator=(const MemoryCanvas&) = delete;
     COLORREF pixel(int x, int y) const {
         GdiFlush();
         uint32_t bgr = bits_[y * width_ + x];  // 0x00RRGGBB in a DIB
         return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
     }
-    // The columns [left, right) that hold the colour in any row.
-    bool contains(COLORREF colour, int left, int right) const {
+    // Where this picture differs from the expected one of the same size, for a failure
+    // message; "" when every pixel agrees. An expected picture without any ink would make
+    // the comparison prove nothing, so that is reported too.
+    std::string differences(const MemoryCanvas& expected) const {
+        int count = 0, inked = 0, left = width_, right = -1, top = height_, bottom = -1;
+        char first[160] = "";
         for (int y = 0; y < height_; y++) {
-            for (int x = left; x < right; x++) {
-                if (pixel(x, y) == colour) return true;
+            for (int x = 0; x < width_; x++) {
+                if (expected.pixel(x, y) != WHITE) inked++;
+                if (pixel(x, y) == expected.pixel(x, y)) continue;
+                if (count++ == 0)
+                    snprintf(first, sizeof first, "first at (%d, %d): painted 0x%06lX, expected 0x%06lX", x, y,
+                             (unsigned long)pixel(x, y), (unsigned long)expected.pixel(x, y));
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
             }
         }
-        return false;
-    }
-    // The first and last column that hold the colour, or -1.
-    int firstColumn(COLORREF colour) const {
-        for (int x = 0; x < width_; x++) {
-            if (contains(colour, x, x + 1)) return x;
-        }
-        return -1;
-    }
-    int lastColumn(COLORREF colour) const {
-        for (int x = width_ - 1; x >= 0; x--) {
-            if (contains(colour, x, x + 1)) return x;
-        }
-        return -1;
+        if (inked == 0) return "the expected picture is blank";
+        if (count == 0) return "";
+        char text[320];
+        snprintf(text, sizeof text, "%d pixels differ in columns %d to %d, rows %d to %d; %s (COLORREF)", count, left,
+                 right, top, bottom, first);
+        return text;
     }
     HDC dc;
 
@@ -170,14 +175,39 @@ private:
     uint32_t* bits_;
 };
 
-// Character widths in the font the module paints with when the list gives none.
-int charWidth(HDC dc, char character) {
-    HGDIOBJ previous = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-    INT width = 0;
-    GetCharWidth32A(dc, (unsigned char)character, (unsigned char)character, &width);
-    SelectObject(dc, previous);
-    return width;
-}
+// The picture a Player cell should give, painted by the test with plain GDI onto a white
+// canvas of its own: each visible character alone, in its colour, in the font the module
+// paints with when the instance has no players list, one advance width after the other;
+// a dot as a circle filled with its colour and outlined in the default pen. The same
+// rasteriser draws the same glyphs at the same places, so the two pictures agree pixel for
+// pixel whatever face the system picks for that font, whatever its side bearings and
+// however it smooths the edges; they differ wherever the module puts a glyph, a colour or
+// a dot anywhere else.
+class ExpectedCell {
+public:
+    ExpectedCell(int width, int height) : canvas(width, height) {}
+    void dot(COLORREF colour, int left, int top, int size) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        HGDIOBJ previous = SelectObject(canvas.dc, brush);
+        Ellipse(canvas.dc, left, top, left + size, top + size);
+        SelectObject(canvas.dc, previous);
+        DeleteObject(brush);
+    }
+    // Paints the characters from x on, top-aligned at top; answers the x after the last.
+    int text(int x, int top, const char* characters, COLORREF colour) {
+        HGDIOBJ previous = SelectObject(canvas.dc, GetStockObject(ANSI_VAR_FONT));
+        SetTextColor(canvas.dc, colour);
+        for (const char* c = characters; *c != '\0'; c++) {
+            TextOutA(canvas.dc, x, top, c, 1);
+            INT advance = 0;
+            GetCharWidth32A(canvas.dc, (unsigned char)*c, (unsigned char)*c, &advance);
+            x += advance;
+        }
+        SelectObject(canvas.dc, previous);
+        return x;
+    }
+    MemoryCanvas canvas;
+};
 
 class Quake3Cell : public ::testing::Test {
 protected:
@@ -199,31 +229,25 @@ protected:
 TEST_F(Quake3Cell, ColouredNameWithTheDisplayOff) {
     MemoryCanvas canvas(120, 20);
     ASSERT_NE(0, draw(canvas, 2, 2, 118, 18, "\"^1A^7b\""));
-    int a = charWidth(canvas.dc, 'A'), b = charWidth(canvas.dc, 'b');
-    // A in red from the cell's left edge (no quote before it), then b in grey.
-    EXPECT_TRUE(canvas.contains(RED, 2, 2 + a));
-    EXPECT_FALSE(canvas.contains(RED, 2 + a, 120));
-    EXPECT_TRUE(canvas.contains(GREY, 2 + a, 2 + a + b));
-    EXPECT_FALSE(canvas.contains(GREY, 0, 2 + a));
-    // The quotes are painted in no colour at all: nothing but the two letters.
-    EXPECT_FALSE(canvas.contains(BLACK, 0, 120));
-    EXPECT_EQ(-1, canvas.firstColumn(PURPLE));
-    EXPECT_LT(canvas.lastColumn(GREY), 2 + a + b);
+    // A in red from the cell's left edge (no quote before it), then b in grey, nothing else.
+    ExpectedCell expected(120, 20);
+    int x = expected.text(2, 2, "A", RED);
+    expected.text(x, 2, "b", GREY);
+    EXPECT_EQ("", canvas.differences(expected.canvas));
 }
 
 TEST_F(Quake3Cell, RedPlayerWithTheDisplayOn) {
     MemoryCanvas canvas(120, 20);
-    // Height 16: a dot of 8 pixels at the left edge, 4 below the top; text indented 11.
     ASSERT_NE(0, draw(canvas, 2, 2, 118, 18, "\\20012R \"^1A^7b\""));
+    // Height 16: a red dot of 8 pixels at the left edge, 4 below the top; then the text,
+    // indented 8 + 3, starts with the space after the marker. No digit, marker or quote.
+    ExpectedCell expected(120, 20);
+    expected.dot(RED, 2, 2 + 4, 8);
+    int x = expected.text(2 + 11, 2, " ", BLACK);
+    x = expected.text(x, 2, "A", RED);
+    expected.text(x, 2, "b", GREY);
+    EXPECT_EQ("", canvas.differences(expected.canvas));
     EXPECT_EQ(RED, canvas.pixel(2 + 4, 2 + 4 + 4)) << "the dot's inside";
-    EXPECT_TRUE(canvas.contains(BLACK, 2, 2 + 8)) << "the dot's outline, in the current pen";
-    int space = charWidth(canvas.dc, ' '), a = charWidth(canvas.dc, 'A'), b = charWidth(canvas.dc, 'b');
-    int textLeft = 2 + 11 + space;
-    EXPECT_TRUE(canvas.contains(RED, textLeft, textLeft + a));
-    EXPECT_TRUE(canvas.contains(GREY, textLeft + a, textLeft + a + b));
-    EXPECT_EQ(textLeft + a, canvas.firstColumn(GREY));
-    EXPECT_FALSE(canvas.contains(RED, 2 + 8, textLeft)) << "no digits of the prefix painted";
-    EXPECT_FALSE(canvas.contains(BLACK, 2 + 9, 120)) << "neither prefix nor quotes painted";
 }
 
 TEST_F(Quake3Cell, DotColoursOfTheMarkers) {
@@ -235,26 +259,30 @@ TEST_F(Quake3Cell, DotColoursOfTheMarkers) {
         MemoryCanvas canvas(60, 20);
         ASSERT_NE(0, draw(canvas, 0, 0, 60, 16, c.text));
         EXPECT_EQ(c.dot, canvas.pixel(4, 8)) << c.text;
+        // The dot, then the name in black: no colour code came before it.
+        ExpectedCell expected(60, 20);
+        expected.dot(c.dot, 0, 4, 8);
+        expected.text(11, 0, " x", BLACK);
+        EXPECT_EQ("", canvas.differences(expected.canvas)) << c.text;
     }
 }
 
 TEST_F(Quake3Cell, HeaderRowHasNoDotAndNoIndent) {
     MemoryCanvas canvas(160, 20);
     ASSERT_NE(0, draw(canvas, 0, 0, 160, 16, "\\07000D ^6<<Spectators>>"));
-    int space = charWidth(canvas.dc, ' ');
-    EXPECT_EQ(WHITE, canvas.pixel(4, 8));
-    EXPECT_FALSE(canvas.contains(BLACK, 0, 160));
-    int first = canvas.firstColumn(PURPLE);
-    EXPECT_GE(first, space);
-    EXPECT_LT(first, space + charWidth(canvas.dc, '<'));
+    // From the cell's left edge: the space after the marker, then the header in purple.
+    ExpectedCell expected(160, 20);
+    int x = expected.text(0, 0, " ", BLACK);
+    expected.text(x, 0, "<<Spectators>>", PURPLE);
+    EXPECT_EQ("", canvas.differences(expected.canvas));
 }
 
 TEST_F(Quake3Cell, BackslashAtTheEndOfTheCellStopsThePainting) {
     MemoryCanvas canvas(100, 20);
     ASSERT_NE(0, draw(canvas, 0, 0, 100, 16, "^1ab\\123"));
-    int a = charWidth(canvas.dc, 'a'), b = charWidth(canvas.dc, 'b');
-    EXPECT_TRUE(canvas.contains(RED, 0, a + b));
-    EXPECT_FALSE(canvas.contains(RED, a + b, 100)) << "nothing after the backslash";
+    ExpectedCell expected(100, 20);
+    expected.text(0, 0, "ab", RED);
+    EXPECT_EQ("", canvas.differences(expected.canvas)) << "nothing after the backslash";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -115,7 +115,10 @@ TEST(QueryCycle, ASilentServerTimesOutAfterTheReplyTimer) {
     PluginHost host;
     DWORD start = GetTickCount();
     KingpinPanel panel(host, silent());
-    EXPECT_FALSE(statusSeenWhilePumping(panel, "Timed out", 900));
+    // The reply timer starts at the send, after start: nothing times out before start + 900
+    // ms, however long making the panel took on a loaded machine.
+    DWORD made = GetTickCount() - start;
+    if (made < 900) EXPECT_FALSE(statusSeenWhilePumping(panel, "Timed out", (int)(900 - made)));
     ASSERT_TRUE(panel.waitForStatus("Timed out", 2500));
     DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 1100u);

@@ -1,10 +1,26 @@
 #include "tests/wine/window_support.h"
 
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <cstring>
 
 namespace fswin {
+
+// The pixel tests read the screen back and compare exact colours, which a display of
+// fewer than 24 bits a pixel rounds (scripts/test.sh starts Xvfb with 24). Checked once,
+// before the first test, so such a display fails here and not later in pixels.
+class TrueColourDisplay : public ::testing::Environment {
+public:
+    void SetUp() override {
+        HDC screen = GetDC(NULL);
+        int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+        ReleaseDC(NULL, screen);
+        ASSERT_GE(bits, 24) << "the display has " << bits << " bits a pixel; run the tests on one of 24, e.g. "
+                            << "xvfb-run -a -s \"-screen 0 1280x1024x24\"";
+    }
+};
+::testing::Environment* const trueColourDisplay = ::testing::AddGlobalTestEnvironment(new TrueColourDisplay);
 
 const char KINGPIN_MIME[] = "application/x-fragscope-plugin";
 const char INFO[] = "\\hostname\\Bar Room\\maxclients\\16\\mapname\\kpdm1";
