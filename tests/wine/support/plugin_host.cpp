@@ -81,6 +81,33 @@ std::string pluginPath() {
     return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + "NPSrvwatch.dll";
 }
 
+// A browser calls NP_GetEntryPoints and NP_Initialize as stdcall functions that pop their
+// argument; its own stack is corrupted when they don't. The 32-bit host makes both calls
+// through this check, which a mistaken calling convention fails on the spot.
+template <typename Table>
+static NPError callExport(NPError(NP_EXPORT_CALL* function)(Table*), Table* table, const char* name) {
+#if defined(__i386__)
+    int result, leftOnStack;
+    __asm__ volatile("mov %%esp, %%esi\n\t"
+                     "push %[table]\n\t"
+                     "call *%[function]\n\t"
+                     "mov %%esi, %%edx\n\t"
+                     "sub %%esp, %%edx\n\t"
+                     "mov %%esi, %%esp"
+                     : "=&a"(result), "=&d"(leftOnStack)
+                     : [function] "r"(function), [table] "r"(table)
+                     : "ecx", "esi", "memory", "cc");
+    if (leftOnStack != 0) {
+        fprintf(stderr, "%s left %d bytes on the caller's stack: not a stdcall export\n", name, leftOnStack);
+        abort();
+    }
+    return (NPError)result;
+#else
+    (void)name;
+    return function(table);
+#endif
+}
+
 PluginHost::PluginHost(uint16_t hostVersion, bool initializeNow)
     : module(NULL), getEntryPoints(NULL), initialize(NULL), shutdown(NULL), initializeResult(-1), shutDown(true) {
     memset(&plugin, 0, sizeof plugin);
@@ -99,8 +126,8 @@ PluginHost::PluginHost(uint16_t hostVersion, bool initializeNow)
     initialize = (NP_InitializeFunc)(void*)GetProcAddress(module, "NP_Initialize");
     shutdown = (NP_ShutdownFunc)(void*)GetProcAddress(module, "NP_Shutdown");
     if (!initializeNow) return;
-    getEntryPoints(&plugin);
-    initializeResult = initialize(&browser);
+    callExport(getEntryPoints, &plugin, "NP_GetEntryPoints");
+    initializeResult = callExport(initialize, &browser, "NP_Initialize");
     shutDown = false;
 }
 
@@ -411,11 +438,27 @@ std::string kingpinReply(const std::string& info, const std::vector<std::string>
     return reply;
 }
 
+// Where the process environment block names the GDI handle table. A 32-bit process of a
+// 64-bit Wine has it only in its 64-bit block, reached through the 64-bit thread block that
+// the 32-bit one's GdiBatchCount points to.
+static const void* gdiHandleTable() {
+    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
+#ifdef _WIN64
+    return *(const void* const*)(peb + 0xF8);
+#else
+    const void* table = *(const void* const*)(peb + 0x94);
+    ULONG teb64 = *(const ULONG*)((const char*)NtCurrentTeb() + 0xF70);
+    if (table != NULL || teb64 == 0) return table;
+    uint64_t peb64 = *(const uint64_t*)(uintptr_t)(teb64 + 0x60);
+    return peb64 == 0 ? NULL : (const void*)(uintptr_t) * (const uint64_t*)(uintptr_t)(peb64 + 0xF8);
+#endif
+}
+
 // Live GDI objects of this process: the used entries of the GDI handle table that the
 // process environment block points to (what GetGuiResources counts on Windows, where
 // Wine only has a stub).
 static int gdiObjects() {
-#ifdef _WIN64
+    // Wine's entry has the same 64-bit fields in 32-bit processes.
     struct Entry {
         uint64_t object;
         uint32_t owner;
@@ -424,16 +467,11 @@ static int gdiObjects() {
         uint8_t flags;
         uint64_t user;
     };
-    const size_t TABLE_OFFSET = 0xF8;
-    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
-    const Entry* table = *(const Entry* const*)(peb + TABLE_OFFSET);
+    const Entry* table = (const Entry*)gdiHandleTable();
     if (table == NULL) return -1;
     int used = 0;
     for (int i = 0; i < 0x10000; i++) used += table[i].type != 0;
     return used;
-#else
-    return (int)GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-#endif
 }
 
 // Kernel handles of this process, from the system handle list (Wine's sockets are
