@@ -7,6 +7,10 @@
 
 enum { GAME_SETTINGS_COUNT = 4, SETTINGS_TEXT_SIZE = 256 };
 
+// The shortest auto-refresh period taken from the registry, in seconds: a stored 0 would
+// make the window timer's shortest period and query the server a hundred times a second.
+enum { AUTO_REFRESH_MIN_STORED_SECONDS = 1 };
+
 struct GameSettings {
     char exePath[SETTINGS_TEXT_SIZE];
     char commandLine[SETTINGS_TEXT_SIZE];

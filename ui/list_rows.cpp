@@ -26,12 +26,18 @@ static void setCellText(HWND list, int row, int column, const char* text) {
     SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
 }
 
+static int listIsFull(HWND list) {
+    return list != NULL && SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) >= LIST_MAX_ROWS;
+}
+
 void UI_addRuleRow(PluginInstance* instance, const char* name, const char* value) {
+    if (listIsFull(instance->rulesList)) return;
     int row = insertKeyedRow(instance->rulesList, name);
     setCellText(instance->rulesList, row, 1, value);
 }
 
 void UI_addPlayerRow(PluginInstance* instance, const char* first, const char* second, const char* third) {
+    if (listIsFull(instance->playersList)) return;
     int row = insertKeyedRow(instance->playersList, first);
     setCellText(instance->playersList, row, 1, second);
     setCellText(instance->playersList, row, 2, third);

@@ -20,7 +20,10 @@ int UI_isMenuItemGrayed(HMENU menu, int position);
 void UI_setMenuItemChecked(HMENU menu, int position, int on);
 void UI_setMenuItemGrayed(HMENU menu, int position, int on);
 
-// Rows that game modules add; each takes a fresh key from rowKeyCounter.
+// Rows that game modules add; each takes a fresh key from rowKeyCounter. A list takes at
+// most LIST_MAX_ROWS rows, more than any one reply carries, so a server that keeps
+// answering cannot grow it without bound; rows beyond are dropped.
+enum { LIST_MAX_ROWS = 512 };
 void UI_addRuleRow(PluginInstance* instance, const char* name, const char* value);
 void UI_addPlayerRow(PluginInstance* instance, const char* first, const char* second, const char* third);
 extern uint32_t rowKeyCounter;
@@ -29,6 +32,29 @@ INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The instance whose options dialog started last; its game is the one Browse picks for.
 extern PluginInstance* optionsInstance;
+
+// A modal loop run for an instance: a dialog, a message box or the tracked popup menu.
+// The browser may destroy the instance from a message the loop dispatches; teardown
+// then ends the loop and marks it, and the code after the loop leaves the record alone.
+struct ModalLoop {
+    ModalLoop* outer;
+    HWND dialog;          // our dialog, once it has started
+    const char* boxText;  // a message box, found by its text
+    int tracksMenu;       // the popup menu is open
+    int instanceGone;
+};
+
+// Runs a dialog from the plug-in's resources, owned by the plug-in window, with the
+// instance as its creation parameter. Answers 0 when the instance was destroyed meanwhile.
+int UI_runDialog(PluginInstance* instance, int resource, DLGPROC procedure);
+// A message box owned by the plug-in window; answers as UI_runDialog.
+int UI_messageBox(PluginInstance* instance, const char* text, const char* caption, UINT type);
+// Tracks the popup menu at a screen point; answers as UI_runDialog.
+int UI_trackPopupMenu(PluginInstance* instance, int x, int y);
+// Called by a dialog procedure when its dialog starts for the instance.
+void UI_noteDialogStarted(PluginInstance* instance, HWND dialog);
+// Ends every modal loop still running for the instance; teardown calls it first.
+void UI_endModalLoops(PluginInstance* instance);
 
 // The join button: starts the game's executable connected to the instance's server.
 void UI_joinGame(PluginInstance* instance);

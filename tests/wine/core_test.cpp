@@ -278,7 +278,7 @@ TEST(Settings, StoredValuesSurviveAStartAndStop) {
     {
         PluginHost host;
     }
-    EXPECT_EQ(0u, readSeconds()) << "a stored 0 is used unchanged";
+    EXPECT_EQ(1u, readSeconds()) << "a stored 0 becomes one second";
     EXPECT_EQ(std::string("c:\\Kingpin\\kingpin.exe") + '\0', readText("Kingpin exepath"));
     // Windows hands the 256 bytes over and the setting keeps 255 of them; Wine refuses the
     // read, and the setting keeps its empty text. Either way it stays a terminated text.
@@ -291,7 +291,7 @@ TEST(Settings, StoredValuesSurviveAStartAndStop) {
     clearSettingsKey();
 }
 
-TEST(Settings, AShortAutoRefreshOverwritesOnlyItsLowBytes) {
+TEST(Settings, AShortAutoRefreshLeavesThePeriodAsItWas) {
     clearSettingsKey();
     DWORD big = 0x00010000;
     storeValue("Auto Refresh", REG_DWORD, &big, 4);
@@ -301,7 +301,7 @@ TEST(Settings, AShortAutoRefreshOverwritesOnlyItsLowBytes) {
     storeValue("Auto Refresh", REG_BINARY, two, 2);
     ASSERT_EQ(NPERR_NO_ERROR, host.initialize(&host.browser));
     host.shutdown();
-    EXPECT_EQ(0x00010005u, readSeconds());
+    EXPECT_EQ(0x00010000u, readSeconds());
     clearSettingsKey();
 }
 
