@@ -46,7 +46,9 @@ void expectNothingLeft(const ResourceCounts& before) {
             after = fstest::countResources();
             return nothingLeft(before, after);
         },
-        1500);
+        // Wine's own pool threads (socket and timer work) linger idle for a few seconds
+        // before they end with their handles; a leak of ours never goes away.
+        6000);
     EXPECT_EQ(before.gdi, after.gdi) << "GDI objects";
     EXPECT_EQ(before.windows, after.windows) << "windows: " << fstest::threadWindowClasses();
     EXPECT_LE(after.handles, before.handles) << "kernel handles: " << fstest::kernelHandleTypes();

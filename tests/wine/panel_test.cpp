@@ -181,12 +181,6 @@ BOOL CALLBACK countChild(HWND, LPARAM counter) {
     return TRUE;
 }
 
-int countChildren(HWND window) {
-    int count = 0;
-    EnumChildWindows(window, countChild, (LPARAM)&count);
-    return count;
-}
-
 // A reply shows lists made before it; a refresh hides them. No window is made or
 // destroyed on a reply's time, the first or a later one.
 TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
@@ -194,6 +188,11 @@ TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
     KingpinPanel panel(host, answer(fstest::kingpinReply(richInfo(), playerLines(64))), 0, 640, 400);
     ASSERT_TRUE(panel.waitForShown());
     HWND players = panel.record()->playersList;
+    auto countChildren = [](HWND window) {
+        int count = 0;
+        EnumChildWindows(window, countChild, (LPARAM)&count);
+        return count;
+    };
     int children = countChildren(panel.window());
     EXPECT_EQ(7, children) << "three buttons, two lists and their headers";
     for (int round = 0; round < 3; round++) {
