@@ -116,7 +116,9 @@ use_new_prefix() {
 save_picture() {
     mkdir -p "$(dirname "$PICTURE")"
     convert "$OUT/demo.png" -strip -define png:compression-level=9 "$PICTURE"
-    rm -rf "$WINEPREFIX"
+    # The prefix's wineserver may still be writing it: stop it before the prefix goes.
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX" 2>/dev/null || { sleep 2; rm -rf "$WINEPREFIX"; }
     echo "Picture:    $PICTURE"
 }
 
