@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
         *) targets+=("$1"); shift ;;
     esac
 done
-all=(quake3_reply kingpin_reply halflife_reply unreal_reply join_text server_title page_attributes viewer_page)
+all=(quake3_reply kingpin_reply halflife_reply halflife_split unreal_reply join_text server_title page_attributes viewer_page)
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
 # Longest input per target: what the shell's receive buffer can hold (plus the Quake 3
@@ -35,6 +35,7 @@ max_len() {
     case "$1" in
         quake3_reply) echo 1801 ;;
         kingpin_reply|halflife_reply) echo 1800 ;;
+        halflife_split) echo 8192 ;;
         unreal_reply|viewer_page) echo 8192 ;;
         *) echo 1024 ;;
     esac
