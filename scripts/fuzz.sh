@@ -2,11 +2,11 @@
 # Builds the fuzz targets (clang, libFuzzer, ASan and UBSan) in build/fuzz and runs them
 # one at a time.
 #
-#   scripts/fuzz.sh [--runs N | --seconds N] [--brief SECONDS] [TARGET...]
+#   scripts/fuzz.sh [--runs N] [--seconds N] [--brief SECONDS] [TARGET...]
 #
-# A long run (the default: 10 million executions per target) starts from the target's
-# corpus in tests/fuzz/corpus and the captures in tests/data, prints executions, coverage
-# and findings per target, and merges what it learnt back into the corpus, minimised
+# A long run (the default: 10 million executions per target, or fewer if --seconds ends it
+# first) starts from the target's corpus in tests/fuzz/corpus and the captures in
+# tests/data, prints executions, coverage and findings per target, and merges what it learnt back into the corpus, minimised
 # (-merge=1). A finding is saved in tests/fuzz/findings/TARGET and fails the run.
 # --brief SECONDS (the test command) replays every saved corpus and finding and fuzzes each
 # target for that many seconds in a scratch copy, leaving the repository as it was.
@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --brief) brief=$2; shift 2 ;;
-        -h|--help) sed -n 2,13p "$0"; exit 0 ;;
+        -h|--help) sed -n 2,14p "$0"; exit 0 ;;
         *) targets+=("$1"); shift ;;
     esac
 done
@@ -73,10 +73,10 @@ for target in "${targets[@]}"; do
     fi
     if [ -n "$brief" ]; then
         limit=(-max_total_time="$brief")
-    elif [ -n "$seconds" ]; then
-        limit=(-max_total_time="$seconds")
     else
+        # --runs and --seconds together: whichever comes first.
         limit=(-runs="$runs")
+        [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
     fi
     # Long runs make way for other work on the machine.
     lower=(nice)
