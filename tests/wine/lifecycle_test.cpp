@@ -3,13 +3,12 @@
 // (sockets included) or browser allocation behind.
 #include <gtest/gtest.h>
 
-#include <winternl.h>
-
 #include <string.h>
 
 #include <vector>
 
 #include "tests/wine/window_support.h"
+#include "tests/wine/support/process_counts.h"
 
 using fstest::Embed;
 using fstest::FakeUdpServer;
@@ -18,72 +17,13 @@ using fswin::answer;
 
 namespace {
 
-// Live GDI objects of this process: the used entries of the GDI handle table that the
-// process environment block points to (what GetGuiResources counts on Windows, where
-// Wine only has a stub).
-int gdiObjects() {
-#ifdef _WIN64
-    struct Entry {
-        uint64_t object;
-        uint32_t owner;
-        uint16_t unique;
-        uint8_t type;
-        uint8_t flags;
-        uint64_t user;
-    };
-    const size_t TABLE_OFFSET = 0xF8;
-    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
-    const Entry* table = *(const Entry* const*)(peb + TABLE_OFFSET);
-    if (table == NULL) return -1;
-    int used = 0;
-    for (int i = 0; i < 0x10000; i++) used += table[i].type != 0;
-    return used;
-#else
-    return (int)GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-#endif
-}
-
-// Kernel handles of this process, from the system handle list (Wine's sockets are
-// kernel handles too).
-int kernelHandles() {
-    struct HandleEntry {
-        ULONG pid;
-        BYTE type;
-        BYTE flags;
-        USHORT handle;
-        PVOID object;
-        ACCESS_MASK access;
-    };
-    typedef NTSTATUS(NTAPI * QueryFunc)(ULONG, PVOID, ULONG, PULONG);
-    QueryFunc query = (QueryFunc)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
-    std::vector<char> buffer(1 << 22);
-    ULONG length = 0;
-    if (query == NULL || query(16 /* SystemHandleInformation */, buffer.data(), (ULONG)buffer.size(), &length) != 0)
-        return -1;
-    ULONG count = *(ULONG*)buffer.data();
-    const HandleEntry* entries = (const HandleEntry*)(buffer.data() + sizeof(ULONG_PTR));
-    int mine = 0;
-    for (ULONG i = 0; i < count; i++) mine += entries[i].pid == GetCurrentProcessId();
-    return mine;
-}
-
-BOOL CALLBACK countWindow(HWND window, LPARAM count) {
-    ++*(int*)count;
-    EnumChildWindows(window, countWindow, count);
-    return TRUE;
-}
-
-int threadWindows() {
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), countWindow, (LPARAM)&count);
-    return count;
-}
-
 struct Counts {
     int gdi, handles, windows, allocations;
 };
 
-Counts counts() { return {gdiObjects(), kernelHandles(), threadWindows(), PluginHost::liveAllocations()}; }
+Counts counts() {
+    return {fstest::gdiObjects(), fstest::kernelHandles(), fstest::threadWindows(), PluginHost::liveAllocations()};
+}
 
 // Messages that reach a window after the instance left it.
 int lateMessages = 0;

@@ -8,6 +8,7 @@ namespace fstest {
 
 static int liveCount = 0;
 static int totalCount = 0;
+static int freeCount = 0;
 static bool failNext = false;
 
 static void* countingAlloc(uint32_t size) {
@@ -26,11 +27,13 @@ static void* countingAlloc(uint32_t size) {
 static void countingFree(void* block) {
     if (block == NULL) return;
     liveCount--;
+    freeCount++;
     free(block);
 }
 
 int PluginHost::liveAllocations() { return liveCount; }
 int PluginHost::totalAllocations() { return totalCount; }
+int PluginHost::totalFrees() { return freeCount; }
 void PluginHost::failNextAllocation() { failNext = true; }
 
 std::string pluginPath() {

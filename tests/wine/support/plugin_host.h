@@ -46,6 +46,7 @@ public:
     // Allocations through NPN_MemAlloc not yet given back through NPN_MemFree.
     static int liveAllocations();
     static int totalAllocations();
+    static int totalFrees();  // blocks given back through NPN_MemFree
     // Makes the next NPN_MemAlloc answer null.
     static void failNextAllocation();
 };
