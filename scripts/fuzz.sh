@@ -6,8 +6,9 @@
 #
 # A long run (the default: 10 million executions per target, or fewer if --seconds ends it
 # first) starts from the target's corpus in tests/fuzz/corpus and the captures in
-# tests/data, prints executions, coverage and findings per target, and merges what it learnt back into the corpus, minimised
-# (-merge=1). A finding is saved in tests/fuzz/findings/TARGET and fails the run.
+# tests/data, prints executions, coverage and findings per target, and merges what it
+# learnt back into the corpus, minimised (-merge=1). A finding is saved in
+# tests/fuzz/findings/TARGET and fails the run.
 # --brief SECONDS (the test command) replays every saved corpus and finding and fuzzes each
 # target for that many seconds in a scratch copy, leaving the repository as it was.
 set -euo pipefail
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --brief) brief=$2; shift 2 ;;
-        -h|--help) sed -n 2,14p "$0"; exit 0 ;;
+        -h|--help) sed -n 2,15p "$0"; exit 0 ;;
         *) targets+=("$1"); shift ;;
     esac
 done
