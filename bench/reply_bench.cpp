@@ -163,9 +163,14 @@ double privateBytes() {
     return (double)(counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.WorkingSetSize);
 }
 
+BOOL CALLBACK countChild(HWND, LPARAM counter) {
+    ++*(int*)counter;
+    return TRUE;
+}
+
 int countChildren(HWND window) {
     int count = 0;
-    EnumChildWindows(window, [](HWND, LPARAM counter) -> BOOL { ++*(int*)counter; return TRUE; }, (LPARAM)&count);
+    EnumChildWindows(window, countChild, (LPARAM)&count);
     return count;
 }
 

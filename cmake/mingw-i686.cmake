@@ -1,5 +1,6 @@
-# Cross build of the shipped 32-bit DLL with Debian's mingw-w64. Nothing built here runs
-# on this machine's kernel; the DLL is checked statically.
+# Cross build of the shipped 32-bit DLL with Debian's mingw-w64 (posix threads, for
+# GoogleTest). This machine's kernel cannot run 32-bit code: ctest runs the Windows test
+# programs in the 32-bit Wine runtime, under emulation.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(TOOLCHAIN_PREFIX i686-w64-mingw32)
@@ -10,3 +11,4 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/x86-wine.sh exec)

@@ -87,19 +87,52 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
     return NPERR_NO_ERROR;
 }
 
+// Kept with the window for as long as our procedure is in its chain.
+#define PREVIOUS_PROCEDURE_PROPERTY "fragscope.previousProcedure"
+
+WNDPROC previousProcedureOf(HWND hwnd) { return (WNDPROC)GetPropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY); }
+
+// Our procedure goes into a window's chain once. A browser may subclass the window after
+// us, so ours can still be in the chain after a detach: attaching again then only hangs
+// the record on the window, and ours keeps forwarding to the procedure kept with the
+// window, never to one that forwards back to ours.
+static WNDPROC subclassWindow(HWND hwnd) {
+    WNDPROC previous = previousProcedureOf(hwnd);
+    if (previous != NULL) return previous;
+    previous = (WNDPROC)SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)PluginWndProc);
+    if (previous != NULL && previous != PluginWndProc) SetPropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY, (HANDLE)previous);
+    return previousProcedureOf(hwnd);
+}
+
+// Puts the previous procedure back only while ours is the window's procedure; under a
+// later subclass ours stays in the chain, forwarding everything.
+static void unsubclassWindow(HWND hwnd) {
+    WNDPROC previous = previousProcedureOf(hwnd);
+    if (previous == NULL || (WNDPROC)GetWindowLongPtrA(hwnd, GWLP_WNDPROC) != PluginWndProc) return;
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)previous);
+    RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
+}
+
+void releaseIdleWindow(HWND hwnd, int windowGoing) {
+    if (instanceFromWindow(hwnd) != NULL) return;
+    if (windowGoing)
+        RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
+    else
+        unsubclassWindow(hwnd);
+}
+
 // Takes the instance off its window: no timer, socket notification or property of the
-// instance reaches a window it no longer holds. The old procedure goes back only while
-// ours is still installed, since a browser may have subclassed the window after us.
+// instance reaches a window it no longer holds. A query cut short here is sent again
+// when a window is attached.
 static void restoreWindow(PluginInstance* record) {
     HWND hwnd = record->hwnd;
-    if (hwnd != NULL) {
-        KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
+    if (hwnd != NULL && IsWindow(hwnd)) {
+        if (KillTimer(hwnd, TIMER_REPLY_TIMEOUT)) record->queryInterrupted = 1;
         KillTimer(hwnd, TIMER_AUTOREFRESH);
-        closeQuerySocket(record);
         RemovePropA(hwnd, INSTANCE_PROPERTY);
-        if (record->prevWndProc != NULL && (WNDPROC)GetWindowLongPtrA(hwnd, GWLP_WNDPROC) == PluginWndProc)
-            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)record->prevWndProc);
+        unsubclassWindow(hwnd);
     }
+    closeQuerySocket(record);
     record->prevWndProc = NULL;
     record->hwnd = NULL;
 }
@@ -111,13 +144,16 @@ static void repaintAtOnce(HWND hwnd) {
 
 static void attachWindow(PluginInstance* record, NPWindow* window) {
     HWND hwnd = (HWND)window->window;
-    record->prevWndProc = (WNDPROC)SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)PluginWndProc);
+    record->prevWndProc = subclassWindow(hwnd);
     record->window = window;
     record->hwnd = hwnd;
     SetPropA(hwnd, INSTANCE_PROPERTY, record);
     // A switched-on auto refresh follows the instance to its new window.
-    if (record->uiCreated && UI_isMenuItemChecked(record->popupMenu, 1))
+    if (UI_isMenuItemChecked(record->popupMenu, 1))
         SetTimer(hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
+    // A panel whose query a detach cut short would wait for ever with both buttons off.
+    if (record->uiCreated && record->queryInterrupted) SendMessageA(hwnd, WM_COMMAND, IDC_REFRESH, 0);
+    record->queryInterrupted = 0;
     repaintAtOnce(hwnd);
 }
 
@@ -141,37 +177,66 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
     return NPERR_NO_ERROR;
 }
 
-static void deleteButtonBitmap(HWND button) {
-    if (button == NULL) return;
-    HGDIOBJ bitmap = (HGDIOBJ)SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0);
-    if (bitmap != NULL) DeleteObject(bitmap);
+// A stored control handle may name a window the browser has destroyed since: only a
+// live window of this thread is destroyed.
+static void destroyControl(HWND* control) {
+    if (*control != NULL && IsWindow(*control) && GetWindowThreadProcessId(*control, NULL) == GetCurrentThreadId())
+        DestroyWindow(*control);
+    *control = NULL;
 }
 
-static void destroyControl(HWND* control) {
-    if (*control != NULL) DestroyWindow(*control);
-    *control = NULL;
+static void deleteButtonBitmaps(PluginInstance* record) {
+    for (int i = 0; i < BUTTON_COUNT; i++) {
+        if (record->buttonBitmaps[i] != NULL) DeleteObject(record->buttonBitmaps[i]);
+        record->buttonBitmaps[i] = NULL;
+    }
+}
+
+static void forgetDeadControl(HWND* control) {
+    if (*control != NULL && !IsWindow(*control)) *control = NULL;
+}
+
+void forgetDestroyedWindow(PluginInstance* record) {
+    HWND hwnd = record->hwnd;
+    RemovePropA(hwnd, INSTANCE_PROPERTY);
+    RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
+    closeQuerySocket(record);
+    HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
+                        &record->playersList};
+    for (HWND* control : controls) forgetDeadControl(control);
+    // Buttons that died with the window are made again on the next window's first paint.
+    if (record->refreshButton == NULL && record->aboutButton == NULL && record->joinButton == NULL) {
+        deleteButtonBitmaps(record);
+        record->uiCreated = 0;
+    }
+    record->prevWndProc = NULL;
+    record->hwnd = NULL;
+}
+
+// What the instance owns, the instance frees, in whatever order the browser took its
+// window away or destroyed it: dialogs and boxes still open for it end, and the Browse
+// button of an options dialog no longer reaches it.
+static void tearDown(PluginInstance* record) {
+    UI_endModalLoops(record);
+    if (optionsInstance == record) optionsInstance = NULL;
+    destroyControl(&record->refreshButton);
+    destroyControl(&record->aboutButton);
+    destroyControl(&record->joinButton);
+    destroyControl(&record->rulesList);
+    destroyControl(&record->playersList);
+    deleteButtonBitmaps(record);
+    if (record->menu != NULL && IsMenu(record->menu)) DestroyMenu(record->menu);
+    record->menu = NULL;
+    record->popupMenu = NULL;
+    restoreWindow(record);
+    resetQueryProgress(record->progress);  // frees the fragments of a split reply still held
 }
 
 NPError NPP_Destroy(NPP instance, NPSavedData**) {
     if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
     PluginInstance* record = (PluginInstance*)instance->pdata;
     if (record == NULL) return NPERR_NO_ERROR;
-    if (record->window != NULL) {
-        deleteButtonBitmap(record->refreshButton);
-        deleteButtonBitmap(record->aboutButton);
-        deleteButtonBitmap(record->joinButton);
-        destroyControl(&record->refreshButton);
-        destroyControl(&record->aboutButton);
-        destroyControl(&record->joinButton);
-        destroyControl(&record->rulesList);
-        destroyControl(&record->playersList);
-        if (record->menu != NULL) DestroyMenu(record->menu);
-        record->menu = NULL;
-        record->popupMenu = NULL;
-        restoreWindow(record);
-    }
-    closeQuerySocket(record);
-    resetQueryProgress(record->progress);
+    tearDown(record);
     NPN_MemFree(record);
     instance->pdata = NULL;
     return NPERR_NO_ERROR;

@@ -4,6 +4,7 @@
 #ifndef FRAGSCOPE_NPAPI_H
 #define FRAGSCOPE_NPAPI_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef _WIN32
@@ -184,6 +185,85 @@ typedef struct _NPNetscapeFuncs {
     NPN_InvalidateRegionProcPtr invalidateregion;
     NPN_ForceRedrawProcPtr forceredraw;
 } NPNetscapeFuncs;
+
+// The layout browsers build and read, pinned for the two pointer sizes, so that a
+// declaration that drifts fails the build of the 32-bit library, which no test runs.
+#define NP_LAYOUT(type, member, offset32, offset64) \
+    static_assert(offsetof(type, member) == (sizeof(void*) == 4 ? (offset32) : (offset64)), #type "." #member)
+#define NP_SIZE(type, size32, size64) \
+    static_assert(sizeof(type) == (sizeof(void*) == 4 ? (size32) : (size64)), "size of " #type)
+
+static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "a 32-bit or 64-bit build");
+
+NP_SIZE(NPP_t, 8, 16);
+NP_LAYOUT(NPP_t, pdata, 0, 0);
+NP_LAYOUT(NPP_t, ndata, 4, 8);
+
+NP_SIZE(NPRect, 8, 8);
+NP_SIZE(NPWindow, 32, 40);
+NP_LAYOUT(NPWindow, window, 0, 0);
+NP_LAYOUT(NPWindow, x, 4, 8);
+NP_LAYOUT(NPWindow, y, 8, 12);
+NP_LAYOUT(NPWindow, width, 12, 16);
+NP_LAYOUT(NPWindow, height, 16, 20);
+NP_LAYOUT(NPWindow, clipRect, 20, 24);
+NP_LAYOUT(NPWindow, type, 28, 32);
+
+NP_SIZE(NPFullPrint, 8, 16);
+NP_LAYOUT(NPFullPrint, pluginPrinted, 0, 0);
+NP_LAYOUT(NPFullPrint, printOne, 1, 1);
+NP_LAYOUT(NPFullPrint, platformPrint, 4, 8);
+NP_SIZE(NPEmbedPrint, 36, 48);
+NP_LAYOUT(NPEmbedPrint, platformPrint, 32, 40);
+NP_SIZE(NPPrint, 40, 56);
+NP_LAYOUT(NPPrint, mode, 0, 0);
+NP_LAYOUT(NPPrint, print, 4, 8);
+
+NP_SIZE(NPPluginFuncs, 60, 120);
+NP_LAYOUT(NPPluginFuncs, size, 0, 0);
+NP_LAYOUT(NPPluginFuncs, version, 2, 2);
+NP_LAYOUT(NPPluginFuncs, newp, 4, 8);
+NP_LAYOUT(NPPluginFuncs, destroy, 8, 16);
+NP_LAYOUT(NPPluginFuncs, setwindow, 12, 24);
+NP_LAYOUT(NPPluginFuncs, newstream, 16, 32);
+NP_LAYOUT(NPPluginFuncs, destroystream, 20, 40);
+NP_LAYOUT(NPPluginFuncs, asfile, 24, 48);
+NP_LAYOUT(NPPluginFuncs, writeready, 28, 56);
+NP_LAYOUT(NPPluginFuncs, write, 32, 64);
+NP_LAYOUT(NPPluginFuncs, print, 36, 72);
+NP_LAYOUT(NPPluginFuncs, event, 40, 80);
+NP_LAYOUT(NPPluginFuncs, urlnotify, 44, 88);
+NP_LAYOUT(NPPluginFuncs, javaClass, 48, 96);
+NP_LAYOUT(NPPluginFuncs, getvalue, 52, 104);
+NP_LAYOUT(NPPluginFuncs, setvalue, 56, 112);
+
+NP_SIZE(NPNetscapeFuncs, 88, 176);
+NP_LAYOUT(NPNetscapeFuncs, size, 0, 0);
+NP_LAYOUT(NPNetscapeFuncs, version, 2, 2);
+NP_LAYOUT(NPNetscapeFuncs, geturl, 4, 8);
+NP_LAYOUT(NPNetscapeFuncs, posturl, 8, 16);
+NP_LAYOUT(NPNetscapeFuncs, requestread, 12, 24);
+NP_LAYOUT(NPNetscapeFuncs, newstream, 16, 32);
+NP_LAYOUT(NPNetscapeFuncs, write, 20, 40);
+NP_LAYOUT(NPNetscapeFuncs, destroystream, 24, 48);
+NP_LAYOUT(NPNetscapeFuncs, status, 28, 56);
+NP_LAYOUT(NPNetscapeFuncs, uagent, 32, 64);
+NP_LAYOUT(NPNetscapeFuncs, memalloc, 36, 72);
+NP_LAYOUT(NPNetscapeFuncs, memfree, 40, 80);
+NP_LAYOUT(NPNetscapeFuncs, memflush, 44, 88);
+NP_LAYOUT(NPNetscapeFuncs, reloadplugins, 48, 96);
+NP_LAYOUT(NPNetscapeFuncs, getJavaEnv, 52, 104);
+NP_LAYOUT(NPNetscapeFuncs, getJavaPeer, 56, 112);
+NP_LAYOUT(NPNetscapeFuncs, geturlnotify, 60, 120);
+NP_LAYOUT(NPNetscapeFuncs, posturlnotify, 64, 128);
+NP_LAYOUT(NPNetscapeFuncs, getvalue, 68, 136);
+NP_LAYOUT(NPNetscapeFuncs, setvalue, 72, 144);
+NP_LAYOUT(NPNetscapeFuncs, invalidaterect, 76, 152);
+NP_LAYOUT(NPNetscapeFuncs, invalidateregion, 80, 160);
+NP_LAYOUT(NPNetscapeFuncs, forceredraw, 84, 168);
+
+#undef NP_LAYOUT
+#undef NP_SIZE
 
 // The three exports, called by browsers as stdcall functions.
 typedef NPError(NP_EXPORT_CALL* NP_GetEntryPointsFunc)(NPPluginFuncs* table);

@@ -14,6 +14,10 @@
 // The largest UDP payload: every datagram is read whole.
 enum { REPLY_BUFFER_SIZE = 65507 };
 
+enum { BUTTON_COUNT = 3 };  // refresh, about, join
+
+struct ModalLoop;  // a dialog, message box or menu the window side runs for the instance
+
 struct PluginInstance {
     NPWindow* window;  // descriptor last passed to NPP_SetWindow, owned by the browser
     uint16_t mode;     // NP_EMBED or NP_FULL
@@ -52,10 +56,26 @@ struct PluginInstance {
     DrawPlayerCellFunc drawPlayerCell;
     int32_t uiCreated;
     QueryState query;  // the receive thread and the name lookup of the query under way
+    HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, owned by the instance
+    ModalLoop* modalLoops;                // innermost modal loop running for the instance
+    int32_t queryInterrupted;             // a detach cut a query short: the next attach refreshes
 };
 
 // The instance that a plug-in window carries, or null.
 PluginInstance* instanceFromWindow(HWND hwnd);
+
+// The procedure a window had before the plug-in's was put in place, kept with the
+// window for as long as the plug-in's procedure is in its chain; null when it is not.
+WNDPROC previousProcedureOf(HWND hwnd);
+
+// Takes our procedure out of a window that no instance holds, once nothing has
+// subclassed it after us (ours is the window's procedure again); forgets the kept
+// procedure of a window that is being destroyed.
+void releaseIdleWindow(HWND hwnd, int windowGoing);
+
+// The browser destroyed the plug-in window while the instance held it: forget the
+// window and the controls that died with it.
+void forgetDestroyedWindow(PluginInstance* record);
 
 extern HINSTANCE moduleInstance;
 

@@ -226,9 +226,10 @@ with open("docs/benchmarks.md", "w") as doc:
               "answering at once; the page has 16 servers per game answering after 0, 20, 50 and 150 ms, "
               "with 16 players each.\n")
     doc.write("- Reply to end of repaint: `bench/reply_bench` (a small browser of its own) adds up the "
-              "time the panel's reply notifications take to dispatch, each ending with the panel's "
+              "time the panel's reply notifications take to dispatch, the last ending with the panel's "
               "repaint; a game that answers in several datagrams (Half Life: three, Unreal "
-              "Tournament: one per three players) repaints once per datagram. Fresh panel per round.\n")
+              "Tournament: one per three players) has each taken in as it comes and repaints once "
+              "no further datagram of the reply waits. Fresh panel per round.\n")
     doc.write("- Page: the viewer (`fragscope-viewer --json`) notes when each panel's players list "
               "first shows, counted from just before the first panel gets its window (its first paint "
               "sends the first query); quakestat's figure is its whole run over the same 64 servers "

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the native test programs, the 64-bit DLL with its Wine tests and the 32-bit DLL,
-# and leaves both DLLs in dist/.
+# Builds the native test programs and both DLLs with their Wine tests and viewers, leaves
+# both DLLs in dist/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,9 +20,11 @@ echo "== 64-bit Windows build"
 configure build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
 cmake --build build/x64 -j "$jobs"
 
-echo "== 32-bit Windows build"
-configure build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
-cmake --build build/x86 -j "$jobs" --target fragscope
+echo "== 32-bit Windows build (with the Wine tests, run under emulation)"
+configure build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
+# A tree configured before the 32-bit tests existed gets them too.
+grep -q '^FRAGSCOPE_WINE_TESTS:BOOL=ON' build/x86/CMakeCache.txt || cmake build/x86 -DFRAGSCOPE_WINE_TESTS=ON >/dev/null
+cmake --build build/x86 -j "$jobs"
 
 mkdir -p dist/x86 dist/x64
 cp build/x86/NPSrvwatch.dll dist/x86/

@@ -4,6 +4,8 @@
 #   scripts/demo.sh                 window on your display, or a screenshot when there is none
 #   scripts/demo.sh --headless      screenshot and JSON even with a display
 #   scripts/demo.sh --seconds 8     wait this long before the screenshot (default 4)
+#   scripts/demo.sh --x86           the 32-bit viewer with the shipped 32-bit DLL, run in the
+#                                   emulated 32-bit Wine runtime (made once by scripts/x86-wine.sh)
 #   scripts/demo.sh --picture docs/demo.png
 #                                   the README's picture: headless, in a new Wine prefix (so
 #                                   it shows the fonts the setup installs), saved to the file
@@ -17,13 +19,15 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$ROOT/build/demo"
 SECONDS_BEFORE_SHOT=4
 HEADLESS=0
+X86=0
 PICTURE=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --headless) HEADLESS=1 ;;
+        --x86) X86=1 ;;
         --seconds) SECONDS_BEFORE_SHOT="${2:?--seconds needs a number}"; shift ;;
         --picture) PICTURE="$(realpath -m "${2:?--picture needs a file name}")"; HEADLESS=1; shift ;;
-        -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
         *) echo "demo.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -67,26 +71,36 @@ run_viewer() {
     cd "$ROOT"
     local viewer=("$ROOT/build/x64/fragscope-viewer.exe")
     local dll="$ROOT/build/x64/NPSrvwatch.dll"
+    local wine=("$ROOT/scripts/with-wine.sh" /usr/lib/wine/wine64)
+    local name=demo
+    if [ "$X86" = 1 ]; then
+        viewer=("$ROOT/build/x86/fragscope-viewer.exe")
+        dll="$ROOT/dist/x86/NPSrvwatch.dll"
+        wine=("$ROOT/scripts/x86-wine.sh" with "$ROOT/scripts/x86-wine.sh" exec)
+        name=demo-x86
+        "$ROOT/scripts/x86-wine.sh" make
+    fi
     if [ "$HEADLESS" = 0 ]; then
         step "Opening the demo page (close the window to stop)"
-        "$ROOT/scripts/with-wine.sh" /usr/lib/wine/wine64 "${viewer[@]}" "$dll" "$ROOT/examples/demo.html"
+        "${wine[@]}" "${viewer[@]}" "$dll" "$ROOT/examples/demo.html"
         return
     fi
     step "Showing the demo page on a virtual screen for $SECONDS_BEFORE_SHOT seconds"
-    rm -f "$OUT/demo.png" "$OUT/demo.json"
+    local png="$OUT/$name.png" json="$OUT/$name.json"
+    rm -f "$png" "$json"
     local status=0
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/with-wine.sh" /usr/lib/wine/wine64 "${viewer[@]}" \
-        --screenshot "$OUT/demo.png" --json --seconds "$SECONDS_BEFORE_SHOT" \
-        "$dll" "$ROOT/examples/demo.html" > "$OUT/demo.json" 2> "$OUT/viewer.log" || status=$?
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${wine[@]}" "${viewer[@]}" \
+        --screenshot "$png" --json --seconds "$SECONDS_BEFORE_SHOT" \
+        "$dll" "$ROOT/examples/demo.html" > "$json" 2> "$OUT/viewer.log" || status=$?
     grep -v '^X connection to' "$OUT/viewer.log" >&2 || true
     [ "$status" = 0 ] || { echo "demo.sh: the viewer failed (status $status)" >&2; exit 1; }
-    [ -s "$OUT/demo.png" ] || { echo "demo.sh: no screenshot was written" >&2; exit 1; }
+    [ -s "$png" ] || { echo "demo.sh: no screenshot was written" >&2; exit 1; }
     echo
     grep -o '"hostName": "[^"]*", "server": "[^"]*", "port": "[^"]*", "ping": "[^"]*", "players": "[^"]*"' \
-        "$OUT/demo.json" | sed 's/^/  /' || true
+        "$json" | sed 's/^/  /' || true
     echo
-    echo "JSON:       $OUT/demo.json"
-    echo "Screenshot: $OUT/demo.png"
+    echo "JSON:       $json"
+    echo "Screenshot: $png"
 }
 
 # Wine keeps the fonts it has once seen in its prefix: a picture for the README is made in

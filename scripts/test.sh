@@ -13,4 +13,12 @@ scripts/fuzz.sh --brief 4
 
 echo "== Wine tests (64-bit DLL, Xvfb)"
 xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-wine.sh ctest --test-dir build/x64 --output-on-failure
+
+# The shipped 32-bit DLL, run: its Wine tests in the emulated 32-bit runtime, made in
+# build/x86-wine on the first run. FRAGSCOPE_X86_TESTS is a ctest regular expression that
+# chooses which of them run (all by default); see "How it is tested" in the README. The
+# package test installs for both bitnesses from the 64-bit prefix: it runs in the 64-bit tree.
+echo "== Wine tests (32-bit DLL under emulation, Xvfb)"
+FRAGSCOPE_DLL="Z:$PWD/dist/x86/NPSrvwatch.dll" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    scripts/x86-wine.sh with ctest --test-dir build/x86 --output-on-failure -R "${FRAGSCOPE_X86_TESTS:-.}" -E package_install
 echo "== all tests passed"

@@ -31,12 +31,12 @@ static HWND createButton(HWND parent, int id, int y) {
                            NULL);
 }
 
-// The button owns the bitmap from here on; instance destruction deletes it.
-static void setButtonBitmap(HWND button, int resource) {
+// The instance owns the bitmap (its teardown deletes it); the button only shows it.
+static void setButtonBitmap(HWND button, int resource, HBITMAP* owned) {
     if (button == NULL) return;
-    HBITMAP bitmap = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(resource));
-    if (bitmap == NULL) return;
-    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap);
+    if (*owned == NULL) *owned = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(resource));
+    if (*owned == NULL) return;
+    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)*owned);
 }
 
 void UI_createButtons(PluginInstance* instance) {
@@ -48,9 +48,9 @@ void UI_createButtons(PluginInstance* instance) {
     instance->refreshButton = createButton(instance->hwnd, IDC_REFRESH, 18);
     instance->aboutButton = createButton(instance->hwnd, IDC_ABOUT, 39);
     instance->joinButton = createButton(instance->hwnd, IDC_JOIN, 60);
-    setButtonBitmap(instance->refreshButton, IDB_UPDATE);
-    setButtonBitmap(instance->joinButton, IDB_JOIN);
-    setButtonBitmap(instance->aboutButton, IDB_ABOUT);
+    setButtonBitmap(instance->refreshButton, IDB_UPDATE, &instance->buttonBitmaps[0]);
+    setButtonBitmap(instance->joinButton, IDB_JOIN, &instance->buttonBitmaps[2]);
+    setButtonBitmap(instance->aboutButton, IDB_ABOUT, &instance->buttonBitmaps[1]);
     if (instance->joinButton != NULL) EnableWindow(instance->joinButton, FALSE);
 }
 
@@ -198,8 +198,11 @@ void UI_showLists(PluginInstance* instance) {
     HWND lists[] = {instance->playersList, instance->rulesList};
     for (HWND list : lists) {
         if (list == NULL || isShown(list)) continue;
-        ShowWindow(list, SW_SHOWNA);
+        // Drawing goes back on while the list is still hidden, so that it settles its
+        // scroll bar without painting; shown, it paints once with the panel's repaint.
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        SetWindowPos(list, NULL, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "resources/resource.h"
 
+// Cleared when that instance is destroyed, so Browse never reaches a freed record.
 PluginInstance* optionsInstance = NULL;
 
 static const uint32_t MIN_AUTOREFRESH_SECONDS = 2;
@@ -35,6 +36,7 @@ static void setTextIfPresent(HWND dialog, int id, const char* text) {
 
 static void onAboutInit(HWND dialog, PluginInstance* instance) {
     if (instance == NULL) return;
+    UI_noteDialogStarted(instance, dialog);
     GameInfo info = gameInfoOf(instance);
     setTextIfPresent(dialog, IDC_CREDITTEXT, info.creditText);
     setTextIfPresent(dialog, IDC_GAMEGROUP, info.displayName);
@@ -60,6 +62,7 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 static void onOptionsInit(HWND dialog, PluginInstance* instance) {
     if (instance == NULL) return;
+    UI_noteDialogStarted(instance, dialog);
     optionsInstance = instance;
     GameInfo info = gameInfoOf(instance);
     const char* name = info.displayName != NULL ? info.displayName : "";

@@ -2,6 +2,7 @@
 // closes the browser afterwards when the quit-browser switch is on.
 #include "ui/join_text.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "ui/ui.h"
 
 static const char LAUNCH_FAILED_TEXT[] =
@@ -35,7 +36,7 @@ void UI_joinGame(PluginInstance* instance) {
 
     // The page's texts go onto a command line: refuse anything beyond a plain address.
     if (!isJoinableHost(instance->server) || !isJoinablePort(instance->port)) {
-        MessageBoxA(instance->hwnd, ADDRESS_REFUSED_TEXT, "Error", MB_OK);
+        UI_messageBox(instance, ADDRESS_REFUSED_TEXT, "Error", MB_OK);
         return;
     }
     char connectText[CONNECT_TEXT_SIZE];
@@ -45,7 +46,7 @@ void UI_joinGame(PluginInstance* instance) {
     int started = connectText[0] != '\0' && settings != NULL &&
                   launchGame(settings->exePath, settings->commandLine, connectText);
     if (!started) {
-        MessageBoxA(instance->hwnd, LAUNCH_FAILED_TEXT, "Error", MB_OK);
+        UI_messageBox(instance, LAUNCH_FAILED_TEXT, "Error", MB_OK);
         return;
     }
     // Posted, and only after a good start, so the current message ends normally.
@@ -53,18 +54,33 @@ void UI_joinGame(PluginInstance* instance) {
         closeBrowserWindow(instance->hwnd);
 }
 
+static int isExistingFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The program to start: the stored path, or, when it names no file and has no
+// extension (c:\Quake3\quake3), that path with ".exe", which the system added before the
+// path was given as the application name.
+static void programPathOf(char* program, size_t size, const char* exePath) {
+    copyText(program, size, exePath, SETTINGS_TEXT_SIZE - 1);
+    if (!isExistingFile(program)) appendExeSuffix(program, size);
+}
+
 int launchGame(const char* exePath, const char* commandLine, const char* connectText) {
     char workingFolder[WORKING_FOLDER_SIZE];
     if (!workingFolderOf(workingFolder, sizeof workingFolder, exePath)) return 0;
+    char program[PROGRAM_PATH_SIZE];
+    programPathOf(program, sizeof program, exePath);
     char launchLine[LAUNCH_LINE_SIZE];
-    if (!buildLaunchLine(launchLine, sizeof launchLine, exePath, connectText, commandLine)) return 0;
+    if (!buildLaunchLine(launchLine, sizeof launchLine, program, connectText, commandLine)) return 0;
 
     // The path is given as the application name as well, so no search and no split of
     // the command line decides which program starts.
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    BOOL created = CreateProcessA(exePath, launchLine, NULL, NULL, FALSE,
+    BOOL created = CreateProcessA(program, launchLine, NULL, NULL, FALSE,
                                   CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, NULL, workingFolder, &startup,
                                   &process);
     if (created) {

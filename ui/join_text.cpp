@@ -5,7 +5,8 @@
 #include "core/text.h"
 
 static int isHostChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
 }
 
 int isJoinableHost(const char* host) {
@@ -89,5 +90,16 @@ int buildLaunchLine(char* dst, size_t size, const char* exePath, const char* con
             return 0;
         }
     }
+    return 1;
+}
+
+int appendExeSuffix(char* path, size_t size) {
+    if (path == NULL || size == 0) return 0;
+    const char* name = strrchr(path, '\\');
+    name = name != NULL ? name + 1 : path;
+    if (name[0] == '\0' || strchr(name, '.') != NULL) return 0;
+    size_t length = strlen(path);
+    if (length + 4 >= size) return 0;
+    memcpy(path + length, ".exe", 5);
     return 1;
 }

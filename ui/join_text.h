@@ -4,10 +4,11 @@
 
 #include <stddef.h>
 
-enum { CONNECT_TEXT_SIZE = 256, WORKING_FOLDER_SIZE = 256, LAUNCH_LINE_SIZE = 600 };
+enum { CONNECT_TEXT_SIZE = 256, WORKING_FOLDER_SIZE = 256, LAUNCH_LINE_SIZE = 600, PROGRAM_PATH_SIZE = 260 };
 
 // The server text comes from the web page and ends up on a process command line, so
-// only a plain host name or dotted address may pass: letters, digits, '.' and '-'.
+// only a plain host name or dotted address may pass: letters, digits, '.', '-' and '_'
+// (which names in local networks carry, and which the name lookup accepts).
 int isJoinableHost(const char* host);
 
 // A port text of 1 to 5 digits and nothing else.
@@ -27,5 +28,10 @@ int workingFolderOf(char* dst, size_t size, const char* exePath);
 // there. Answers 0, with dst empty, when the line does not fit or the path holds a
 // double quote (which no file name can contain).
 int buildLaunchLine(char* dst, size_t size, const char* exePath, const char* connectText, const char* commandLine);
+
+// Adds ".exe" to a path whose file name has no extension, as the system did for a path
+// given only on the command line. Answers 1 when added; 0, path unchanged, when the name
+// has an extension, is empty, or the result would not fit.
+int appendExeSuffix(char* path, size_t size);
 
 #endif

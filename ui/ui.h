@@ -33,6 +33,29 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 // The instance whose options dialog started last; its game is the one Browse picks for.
 extern PluginInstance* optionsInstance;
 
+// A modal loop run for an instance: a dialog, a message box or the tracked popup menu.
+// The browser may destroy the instance from a message the loop dispatches; teardown
+// then ends the loop and marks it, and the code after the loop leaves the record alone.
+struct ModalLoop {
+    ModalLoop* outer;
+    HWND dialog;          // our dialog, once it has started
+    const char* boxText;  // a message box, found by its text
+    int tracksMenu;       // the popup menu is open
+    int instanceGone;
+};
+
+// Runs a dialog from the plug-in's resources, owned by the plug-in window, with the
+// instance as its creation parameter. Answers 0 when the instance was destroyed meanwhile.
+int UI_runDialog(PluginInstance* instance, int resource, DLGPROC procedure);
+// A message box owned by the plug-in window; answers as UI_runDialog.
+int UI_messageBox(PluginInstance* instance, const char* text, const char* caption, UINT type);
+// Tracks the popup menu at a screen point; answers as UI_runDialog.
+int UI_trackPopupMenu(PluginInstance* instance, int x, int y);
+// Called by a dialog procedure when its dialog starts for the instance.
+void UI_noteDialogStarted(PluginInstance* instance, HWND dialog);
+// Ends every modal loop still running for the instance; teardown calls it first.
+void UI_endModalLoops(PluginInstance* instance);
+
 // The join button: starts the game's executable connected to the instance's server.
 void UI_joinGame(PluginInstance* instance);
 int launchGame(const char* exePath, const char* commandLine, const char* connectText);

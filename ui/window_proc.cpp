@@ -100,21 +100,34 @@ static void holdListDrawing(PluginInstance* instance, BOOL hold) {
     }
 }
 
+// A datagram still waiting on the query's socket: a game that answers in several
+// datagrams sends them together, and its notification is queued or about to be.
+static int moreOfThisReplyWaiting(const PluginInstance* instance) {
+    if (instance->sock == INVALID_SOCKET) return 0;
+    char probe;
+    if (recv(instance->sock, &probe, 1, MSG_PEEK) != SOCKET_ERROR) return 1;
+    return WSAGetLastError() == WSAEMSGSIZE;
+}
+
 // The lists exist from the first paint on; only a window the browser has changed since
-// makes them here, on the reply's time.
+// makes them here, on the reply's time. Every datagram is taken in as it comes; while a
+// further one of the same reply waits, the lists stay held and the panel unpainted, and
+// the last one fits, sorts, shows and repaints once for all of them.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (!isCurrentNotification(instance, notifiedSocket)) return;
     KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
     enableControl(instance->refreshButton, TRUE);
     UI_createLists(instance);
     holdListDrawing(instance, TRUE);
-    if (instance->handleReply(instance)) {
-        showGoodReply(instance);
-        holdListDrawing(instance, FALSE);
-        UI_showLists(instance);
-    } else {
+    if (!instance->handleReply(instance)) {
         dropFailedReply(instance);
+        repaintAtOnce(instance->hwnd);
+        return;
     }
+    if (moreOfThisReplyWaiting(instance)) return;
+    showGoodReply(instance);
+    holdListDrawing(instance, FALSE);
+    UI_showLists(instance);
     repaintAtOnce(instance->hwnd);
 }
 
@@ -146,10 +159,9 @@ static void onAutoRefreshToggle(PluginInstance* instance) {
 }
 
 // Toggling twice keeps the switch as it was and restarts a running timer with the period
-// the dialog may have changed.
+// the dialog may have changed; an instance destroyed while the dialog ran is left alone.
 static void onOptions(PluginInstance* instance) {
-    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(IDD_OPTIONS), instance->hwnd, OptionsDlgProc,
-                    (LPARAM)instance);
+    if (!UI_runDialog(instance, IDD_OPTIONS, OptionsDlgProc)) return;
     sendCommandToSelf(instance, IDM_AUTOREFRESH);
     sendCommandToSelf(instance, IDM_AUTOREFRESH);
 }
@@ -159,9 +171,7 @@ static void onOspModeToggle(PluginInstance* instance) {
     sendCommandToSelf(instance, IDC_REFRESH);
 }
 
-static void onAbout(PluginInstance* instance) {
-    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(IDD_ABOUT), instance->hwnd, AboutDlgProc, (LPARAM)instance);
-}
+static void onAbout(PluginInstance* instance) { UI_runDialog(instance, IDD_ABOUT, AboutDlgProc); }
 
 // Menu items act whatever the notification code; the buttons only on a click (code 0).
 static void onCommand(PluginInstance* instance, WPARAM wParam) {
@@ -186,11 +196,13 @@ static void onCommand(PluginInstance* instance, WPARAM wParam) {
 // ---- painting and the context menu
 
 // The flag goes up before the refresh: the refresh repaints at once, and that nested
-// paint must only paint.
+// paint must only paint. Buttons that died with an earlier window are made again; the
+// menu, which holds the switches, is kept.
 static void onPaint(PluginInstance* instance) {
     if (!instance->uiCreated) {
-        UI_createButtons(instance);
-        UI_loadPopupMenu(instance);
+        if (instance->refreshButton == NULL && instance->aboutButton == NULL && instance->joinButton == NULL)
+            UI_createButtons(instance);
+        if (instance->menu == NULL) UI_loadPopupMenu(instance);
         UI_createLists(instance);
         instance->uiCreated = 1;
         sendCommandToSelf(instance, IDC_REFRESH);
@@ -203,12 +215,37 @@ static void onContextMenu(PluginInstance* instance, LPARAM position) {
     if (instance->popupMenu == NULL) return;
     int x = (short)LOWORD(position);
     int y = (short)HIWORD(position);
-    TrackPopupMenu(instance->popupMenu, 0, x, y, 0, instance->hwnd, NULL);
+    UI_trackPopupMenu(instance, x, y);
+}
+
+// Messages the instance does not handle go on along the window's chain, to the procedure
+// kept with the window.
+static LRESULT forward(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC previous = previousProcedureOf(hwnd);
+    if (previous == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return CallWindowProcA(previous, hwnd, message, wParam, lParam);
+}
+
+// Ours stayed in the chain of a window no instance holds (a browser subclassed it after
+// us): it forwards everything, and leaves the chain once it is on top again.
+static LRESULT forwardFromIdleWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC previous = previousProcedureOf(hwnd);
+    releaseIdleWindow(hwnd, message == WM_NCDESTROY);
+    if (previous == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return CallWindowProcA(previous, hwnd, message, wParam, lParam);
+}
+
+// The browser destroys the window before the instance: the window's own procedure has
+// the last word, then the instance forgets the window and the controls that died with it.
+static LRESULT onWindowDestroyed(PluginInstance* instance, HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = forward(hwnd, WM_NCDESTROY, wParam, lParam);
+    forgetDestroyedWindow(instance);
+    return result;
 }
 
 LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PluginInstance* instance = instanceFromWindow(hwnd);
-    if (instance == NULL || instance->hwnd != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (instance == NULL || instance->hwnd != hwnd) return forwardFromIdleWindow(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCHITTEST: return HTCLIENT;
     case WM_PAINT: onPaint(instance); return 0;
@@ -218,8 +255,7 @@ LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER: onTimer(instance, wParam); return 0;
     case WM_SERVERREPLY: onServerReply(instance, wParam); return 0;
     case WM_SERVERNAME: onServerName(instance, wParam, lParam); return 0;
-    default: break;
+    case WM_NCDESTROY: return onWindowDestroyed(instance, hwnd, wParam, lParam);
+    default: return forward(hwnd, message, wParam, lParam);
     }
-    if (instance->prevWndProc == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
-    return CallWindowProcA(instance->prevWndProc, hwnd, message, wParam, lParam);
 }

@@ -15,6 +15,8 @@ WORK="$(mktemp -d)"
 export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# How Windows programs start: $FRAGSCOPE_WINE (the 32-bit tree runs them under emulation).
+read -r -a WINE <<< "${FRAGSCOPE_WINE:-/usr/lib/wine/wine64}"
 # The display the test run already has (scripts/test.sh runs under Xvfb), else one of its own.
 on_display() {
     if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
@@ -49,7 +51,7 @@ sed -e "s/127.0.0.1:27960/127.0.0.1:$(port quake3)/" -e "s/127.0.0.1:31510/127.0
 check "the test page names the four servers' ports" test "$(grep -c "127.0.0.1:$(port unreal)\"" "$WORK/demo.html")" = 1
 
 status=0
-on_display /usr/lib/wine/wine64 "$VIEWER" --screenshot "$WORK/page.png" --json \
+on_display "${WINE[@]}" "$VIEWER" --screenshot "$WORK/page.png" --json \
     --seconds 4 "$DLL" "$WORK/demo.html" > "$WORK/page.json" 2> "$WORK/viewer.err" || status=$?
 check "the viewer exits with 0" test "$status" = 0
 J="$WORK/page.json"

@@ -14,6 +14,8 @@ trap 'rm -rf "$WORK"' EXIT
 export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# How Windows programs start: $FRAGSCOPE_WINE (the 32-bit tree runs them under emulation).
+read -r -a WINE <<< "${FRAGSCOPE_WINE:-/usr/lib/wine/wine64}"
 # The display the test run already has (scripts/test.sh runs under Xvfb), else one of its own.
 on_display() {
     if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
@@ -24,7 +26,7 @@ failures=0
 run() {
     local name="$1"; shift
     local status=0
-    on_display /usr/lib/wine/wine64 "$VIEWER" --seconds 1 "$@" > "$WORK/$name.out" 2> "$WORK/$name.err" || status=$?
+    on_display "${WINE[@]}" "$VIEWER" --seconds 1 "$@" > "$WORK/$name.out" 2> "$WORK/$name.err" || status=$?
     echo "$status" > "$WORK/$name.status"
 }
 expect() {  # expect NAME STATUS TEXT: the exit status, and TEXT in the output

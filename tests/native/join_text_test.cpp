@@ -2,6 +2,8 @@
 // connect text, working folder and process command line.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <string>
 
 #include "ui/join_text.h"
@@ -17,6 +19,8 @@ TEST(JoinText, HostTextsThatMayJoin) {
         {"127.0.0.1", 1},
         {"my-server-2.net", 1},
         {"HOST", 1},
+        {"game_server.lan", 1},
+        {"_", 1},
         {"", 0},
         {"host +exec evil.cfg", 0},
         {"a;b", 0},
@@ -133,4 +137,38 @@ TEST(JoinText, LaunchLineThatDoesNotFitIsRefusedNotCut) {
     EXPECT_EQ(std::string(line).size(), 599u);
     fitting += 'x';
     EXPECT_EQ(buildLaunchLine(line, sizeof line, path.c_str(), connect.c_str(), fitting.c_str()), 0);
+}
+
+TEST(JoinText, ExeSuffixOnlyForAFileNameWithoutExtension) {
+    struct {
+        const char* path;
+        int added;
+        const char* result;
+    } cases[] = {
+        {"c:\\Quake3\\quake3", 1, "c:\\Quake3\\quake3.exe"},
+        {"c:\\Quake 3.1\\quake3", 1, "c:\\Quake 3.1\\quake3.exe"},
+        {"quake3", 1, "quake3.exe"},
+        {"c:\\Quake3\\quake3.exe", 0, "c:\\Quake3\\quake3.exe"},
+        {"c:\\Quake3\\quake3.", 0, "c:\\Quake3\\quake3."},
+        {"c:\\Quake3\\", 0, "c:\\Quake3\\"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        char path[PROGRAM_PATH_SIZE];
+        snprintf(path, sizeof path, "%s", c.path);
+        EXPECT_EQ(appendExeSuffix(path, sizeof path), c.added) << c.path;
+        EXPECT_STREQ(path, c.result) << c.path;
+    }
+}
+
+TEST(JoinText, ExeSuffixThatDoesNotFitLeavesThePath) {
+    // 255 characters, the longest stored path, always take the suffix.
+    std::string path = "c:\\" + std::string(252, 'q');
+    char buffer[PROGRAM_PATH_SIZE];
+    snprintf(buffer, sizeof buffer, "%s", path.c_str());
+    EXPECT_EQ(appendExeSuffix(buffer, sizeof buffer), 1);
+    EXPECT_EQ(std::string(buffer), path + ".exe");
+    char small[8] = "c:\\abc";
+    EXPECT_EQ(appendExeSuffix(small, sizeof small), 0);
+    EXPECT_STREQ(small, "c:\\abc");
 }

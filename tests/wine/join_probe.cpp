@@ -1,14 +1,16 @@
-// A stand-in for a game executable: records the command line it was given and the
-// folder it was started in to "join_record.txt" beside itself, then exits.
+// A stand-in for a game executable: records the command line it was given, the folder
+// it was started in and its own path to "join_record.txt" beside itself, then exits.
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 
 int main() {
+    char self[MAX_PATH];
+    DWORD length = GetModuleFileNameA(NULL, self, sizeof self);
+    if (length == 0 || length >= sizeof self) return 1;
     char folder[MAX_PATH];
-    DWORD length = GetModuleFileNameA(NULL, folder, sizeof folder);
-    if (length == 0 || length >= sizeof folder) return 1;
+    memcpy(folder, self, length + 1);
     char* lastBackslash = strrchr(folder, '\\');
     if (lastBackslash == NULL) return 1;
     lastBackslash[1] = '\0';
@@ -23,7 +25,7 @@ int main() {
     snprintf(record, sizeof record, "%sjoin_record.txt", folder);
     FILE* file = fopen(partial, "wb");
     if (file == NULL) return 1;
-    fprintf(file, "%s\n%s\n", GetCommandLineA(), workingFolder);
+    fprintf(file, "%s\n%s\n%s\n", GetCommandLineA(), workingFolder, self);
     fclose(file);
     return MoveFileExA(partial, record, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

@@ -77,16 +77,24 @@ private:
 struct LaunchRecord {
     std::string commandLine;
     std::string workingFolder;
+    std::string program;  // the file that ran
 };
 
-// Waits for the program in that folder to write its record.
+// Waits for the program in that folder to write its record. Under load Wine can show the
+// moved-in record a moment before its text reads back, so the record is read until whole.
 bool waitForRecord(const std::string& folder, LaunchRecord* record, int timeoutMs = 8000) {
     std::string path = folder + RECORD_NAME;
-    if (!fstest::pumpUntil([&] { return fileExists(path); }, timeoutMs)) return false;
-    std::ifstream file(path.c_str(), std::ios::binary);
-    std::getline(file, record->commandLine);
-    std::getline(file, record->workingFolder);
-    return true;
+    return fstest::pumpUntil(
+        [&] {
+            if (!fileExists(path)) return false;
+            std::ifstream file(path.c_str(), std::ios::binary);
+            *record = LaunchRecord();
+            std::getline(file, record->commandLine);
+            std::getline(file, record->workingFolder);
+            std::getline(file, record->program);
+            return !record->program.empty();
+        },
+        timeoutMs);
 }
 
 // Counts WM_CLOSE arriving at one window and keeps the window open.
@@ -187,6 +195,37 @@ TEST_F(JoinTest, KingpinStartsTheQuotedPathWithConnectTextAndTrailingSpace) {
     EXPECT_EQ(record.commandLine, "\"" + exe + "\" +connect 127.0.0.1:31510 ");
     EXPECT_EQ(record.workingFolder + "\\", folderOf(exe));
     EXPECT_FALSE(fileExists(probes.base + RECORD_NAME)) << "the program at the path's first space ran";
+}
+
+// A path stored without ".exe" (c:\Quake3\quake3) started the game while the system
+// still read the program from the command line; it must go on doing so, quoted and
+// named as the application, unless a file of exactly that name exists.
+TEST_F(JoinTest, PathWithoutExtensionStartsTheExecutable) {
+    struct {
+        const char* typed;                 // the stored path, below the probe folder
+        std::vector<const char*> files;    // programs placed there
+        const char* ran;                   // the one that must start
+    } cases[] = {
+        {"Quake3\\quake3", {"Quake3\\quake3.exe"}, "Quake3\\quake3.exe"},
+        {"Quake 3.1\\quake3", {"Quake 3.1\\quake3.exe"}, "Quake 3.1\\quake3.exe"},  // a dot in the folder only
+        {"Quake3\\quake3", {"Quake3\\quake3", "Quake3\\quake3.exe"}, "Quake3\\quake3"},
+        {"Quake3\\quake3.exe", {"Quake3\\quake3.exe", "Quake3\\quake3.exe.exe"}, "Quake3\\quake3.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ProbeFolder probes;
+        for (const char* file : c.files) probes.placeProbe(file);
+        std::string ran = probes.base + c.ran;
+        setGame(KINGPIN_ENTRY, probes.base + c.typed, "");
+        Embed embed(host, KINGPIN_TYPE, Attributes{{"server", "127.0.0.1:31510"}});
+
+        EXPECT_EQ(joinExpectingBox(embed.record(), false), "");
+        LaunchRecord record;
+        ASSERT_TRUE(waitForRecord(folderOf(ran), &record));
+        EXPECT_EQ(record.commandLine, "\"" + ran + "\" +connect 127.0.0.1:31510 ");
+        EXPECT_EQ(compareNoCase(record.program.c_str(), ran.c_str()), 0) << record.program;
+        EXPECT_EQ(record.workingFolder + "\\", folderOf(ran));
+    }
 }
 
 TEST_F(JoinTest, ParametersFollowTheConnectText) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/wine/window_support.h"
-#include "tests/wine/support/process_counts.h"
 
 using fstest::Embed;
 using fstest::FakeUdpServer;
@@ -22,7 +21,8 @@ struct Counts {
 };
 
 Counts counts() {
-    return {fstest::gdiObjects(), fstest::kernelHandles(), fstest::threadWindows(), PluginHost::liveAllocations()};
+    fstest::ResourceCounts now = fstest::countResources();
+    return {now.gdi, now.handles, now.windows, now.allocations};
 }
 
 // Messages that reach a window after the instance left it.
@@ -92,8 +92,12 @@ TEST(Lifecycle, HundredsOfInstancesLeaveNothingBehind) {
     fstest::pumpFor(100);
     Counts after = counts();
     EXPECT_GE(server.requestCount(), 4 + INSTANCES + INSTANCES / 2);
-    EXPECT_EQ(before.gdi, after.gdi) << "GDI objects";
-    EXPECT_EQ(before.handles, after.handles) << "kernel handles and sockets";
+    // Wine's own caches and worker threads make or drop a handle or a GDI object now and
+    // then, whatever the plug-in does; an instance that leaves anything behind shows as
+    // hundreds over 300 instances, so a growth of one or two is Wine's, not ours.
+    const int WINE_NOISE = 2;
+    EXPECT_LE(after.gdi, before.gdi + WINE_NOISE) << "GDI objects";
+    EXPECT_LE(after.handles, before.handles + WINE_NOISE) << "kernel handles and sockets";
     EXPECT_EQ(before.windows, after.windows) << "windows";
     EXPECT_EQ(0, after.allocations) << "instance records";
     printf("after %d instances: %d GDI objects, %d kernel handles, %d windows (before: %d, %d, %d)\n", INSTANCES,

@@ -176,6 +176,11 @@ std::string richInfo() {
            "\\version\\1.21\\fraglimit\\30\\timelimit\\20\\dmflags\\16";
 }
 
+BOOL CALLBACK countChild(HWND, LPARAM counter) {
+    ++*(int*)counter;
+    return TRUE;
+}
+
 // A reply shows lists made before it; a refresh hides them. No window is made or
 // destroyed on a reply's time, the first or a later one.
 TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
@@ -185,7 +190,7 @@ TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
     HWND players = panel.record()->playersList;
     auto countChildren = [](HWND window) {
         int count = 0;
-        EnumChildWindows(window, [](HWND, LPARAM counter) -> BOOL { ++*(int*)counter; return TRUE; }, (LPARAM)&count);
+        EnumChildWindows(window, countChild, (LPARAM)&count);
         return count;
     };
     int children = countChildren(panel.window());

@@ -141,6 +141,60 @@ TEST(UnrealPanel, SeveralDatagramsFillOnePairOfLists) {
     ASSERT_TRUE(fstest::pumpUntil([&] { return fstest::listRows(record->playersList).size() == 2; }));
 }
 
+// Counts the paints of two windows on this thread: sent ones (a repaint at once) and
+// queued ones alike.
+struct PaintCounter {
+    static HWND windows[2];
+    static int paints[2];
+    static void count(HWND window) {
+        for (int i = 0; i < 2; i++)
+            if (window == windows[i]) paints[i]++;
+    }
+    static LRESULT CALLBACK sent(int code, WPARAM wParam, LPARAM lParam) {
+        const CWPSTRUCT* message = (const CWPSTRUCT*)lParam;
+        if (code == HC_ACTION && message->message == WM_PAINT) count(message->hwnd);
+        return CallNextHookEx(NULL, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK queued(int code, WPARAM wParam, LPARAM lParam) {
+        const MSG* message = (const MSG*)lParam;
+        if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_PAINT) count(message->hwnd);
+        return CallNextHookEx(NULL, code, wParam, lParam);
+    }
+};
+HWND PaintCounter::windows[2] = {NULL, NULL};
+int PaintCounter::paints[2] = {0, 0};
+
+// Three datagrams of one reply that wait on the socket together are all taken in, and
+// the panel and its players list paint once for them, not once per datagram.
+TEST(UnrealPanel, DatagramsWaitingTogetherRepaintOnce) {
+    PluginHost host;
+    FakeUdpServer server(severalDatagrams, 600);
+    fstest::Embed embed(host, MIME_TYPE, fstest::Attributes{{"server", "127.0.0.1:" + portBelow(server)}});
+    PluginInstance* record = embed.record();
+    // The first paint sends the query; from then on nothing is dispatched until the
+    // server has sent all three datagrams (600 ms after each of its two requests).
+    ASSERT_TRUE(fstest::pumpUntil([&] { return record->sock != INVALID_SOCKET; }));
+    DWORD deadline = GetTickCount() + 5000;
+    while (server.requestCount() < 2 && GetTickCount() < deadline) Sleep(10);
+    Sleep(1200);
+    ASSERT_EQ(0u, fstest::listRows(record->playersList).size()) << "no datagram was taken in before the wait";
+
+    PaintCounter::windows[0] = embed.window();
+    PaintCounter::windows[1] = record->playersList;
+    HHOOK sent = SetWindowsHookExA(WH_CALLWNDPROC, PaintCounter::sent, NULL, GetCurrentThreadId());
+    HHOOK queued = SetWindowsHookExA(WH_GETMESSAGE, PaintCounter::queued, NULL, GetCurrentThreadId());
+    ASSERT_TRUE(sent != NULL && queued != NULL);
+    bool filled = fstest::pumpUntil([&] {
+        return fstest::listRows(record->rulesList).size() == 22 && fstest::listRows(record->playersList).size() == 2;
+    });
+    fstest::pumpFor(300);
+    UnhookWindowsHookEx(sent);
+    UnhookWindowsHookEx(queued);
+    ASSERT_TRUE(filled) << record->statusText;
+    EXPECT_EQ(1, PaintCounter::paints[0]) << "the panel's paints for one reply";
+    EXPECT_EQ(1, PaintCounter::paints[1]) << "the players list's paints for one reply";
+}
+
 // A server named with the players key's text, four players packed in one datagram with
 // their keys in any order, and replies that end in final.
 TEST(UnrealPanel, PlayerTextInTheNameAndPackedPlayers) {

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <winternl.h>
+
 namespace fstest {
 
 static int liveCount = 0;
@@ -11,29 +13,65 @@ static int totalCount = 0;
 static int freeCount = 0;
 static bool failNext = false;
 
+// The plug-in's allocations are poisoned when freed: each block has pages of its own,
+// and a freed block is filled with a pattern, made inaccessible and never given back.
+// A later read or write of a freed record then faults where it happens instead of
+// reading whatever the next allocation left there.
+struct Quarantined {
+    const char* base;
+    size_t size;
+};
+static std::vector<Quarantined> quarantine;
+static const size_t BLOCK_HEADER = 16;  // keeps the block's size; the block stays 16-byte aligned
+static const unsigned char FREED_PATTERN = 0xDD;
+
+static LONG CALLBACK reportUseOfFreedMemory(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    if (record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record->NumberParameters < 2)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const char* address = (const char*)record->ExceptionInformation[1];
+    for (const Quarantined& block : quarantine) {
+        if (address >= block.base && address < block.base + block.size) {
+            fprintf(stderr, "plug-in used its freed memory at %p (code at %p)\n", (const void*)address,
+                    record->ExceptionAddress);
+            fflush(stderr);
+        }
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 static void* countingAlloc(uint32_t size) {
     if (failNext) {
         failNext = false;
         return NULL;
     }
-    void* block = malloc(size);
-    if (block != NULL) {
-        liveCount++;
-        totalCount++;
-    }
-    return block;
+    static PVOID handler = AddVectoredExceptionHandler(1, reportUseOfFreedMemory);
+    (void)handler;
+    size_t total = BLOCK_HEADER + size;
+    char* base = (char*)VirtualAlloc(NULL, total, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (base == NULL) return NULL;
+    *(size_t*)base = total;
+    liveCount++;
+    totalCount++;
+    return base + BLOCK_HEADER;
 }
 
 static void countingFree(void* block) {
     if (block == NULL) return;
     liveCount--;
     freeCount++;
-    free(block);
+    char* base = (char*)block - BLOCK_HEADER;
+    size_t total = *(size_t*)base;
+    memset(base, FREED_PATTERN, total);
+    DWORD old;
+    VirtualProtect(base, total, PAGE_NOACCESS, &old);
+    quarantine.push_back({base, total});
 }
 
 int PluginHost::liveAllocations() { return liveCount; }
 int PluginHost::totalAllocations() { return totalCount; }
 int PluginHost::totalFrees() { return freeCount; }
+int PluginHost::quarantinedAllocations() { return (int)quarantine.size(); }
 void PluginHost::failNextAllocation() { failNext = true; }
 
 std::string pluginPath() {
@@ -44,6 +82,33 @@ std::string pluginPath() {
     std::string dir(self, length);
     size_t slash = dir.find_last_of("\\/");
     return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + "NPSrvwatch.dll";
+}
+
+// A browser calls NP_GetEntryPoints and NP_Initialize as stdcall functions that pop their
+// argument; its own stack is corrupted when they don't. The 32-bit host makes both calls
+// through this check, which a mistaken calling convention fails on the spot.
+template <typename Table>
+static NPError callExport(NPError(NP_EXPORT_CALL* function)(Table*), Table* table, const char* name) {
+#if defined(__i386__)
+    int result, leftOnStack;
+    __asm__ volatile("mov %%esp, %%esi\n\t"
+                     "push %[table]\n\t"
+                     "call *%[function]\n\t"
+                     "mov %%esi, %%edx\n\t"
+                     "sub %%esp, %%edx\n\t"
+                     "mov %%esi, %%esp"
+                     : "=&a"(result), "=&d"(leftOnStack)
+                     : [function] "r"(function), [table] "r"(table)
+                     : "ecx", "esi", "memory", "cc");
+    if (leftOnStack != 0) {
+        fprintf(stderr, "%s left %d bytes on the caller's stack: not a stdcall export\n", name, leftOnStack);
+        abort();
+    }
+    return (NPError)result;
+#else
+    (void)name;
+    return function(table);
+#endif
 }
 
 PluginHost::PluginHost(uint16_t hostVersion, bool initializeNow)
@@ -64,8 +129,8 @@ PluginHost::PluginHost(uint16_t hostVersion, bool initializeNow)
     initialize = (NP_InitializeFunc)(void*)GetProcAddress(module, "NP_Initialize");
     shutdown = (NP_ShutdownFunc)(void*)GetProcAddress(module, "NP_Shutdown");
     if (!initializeNow) return;
-    getEntryPoints(&plugin);
-    initializeResult = initialize(&browser);
+    callExport(getEntryPoints, &plugin, "NP_GetEntryPoints");
+    initializeResult = callExport(initialize, &browser, "NP_Initialize");
     shutDown = false;
 }
 
@@ -374,6 +439,108 @@ std::string kingpinReply(const std::string& info, const std::vector<std::string>
     reply += info + "\n";
     for (size_t i = 0; i < playerLines.size(); i++) reply += playerLines[i] + "\n";
     return reply;
+}
+
+// Where the process environment block names the GDI handle table. A 32-bit process of a
+// 64-bit Wine has it only in its 64-bit block, reached through the 64-bit thread block that
+// the 32-bit one's GdiBatchCount points to.
+static const void* gdiHandleTable() {
+    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
+#ifdef _WIN64
+    return *(const void* const*)(peb + 0xF8);
+#else
+    const void* table = *(const void* const*)(peb + 0x94);
+    ULONG teb64 = *(const ULONG*)((const char*)NtCurrentTeb() + 0xF70);
+    if (table != NULL || teb64 == 0) return table;
+    uint64_t peb64 = *(const uint64_t*)(uintptr_t)(teb64 + 0x60);
+    return peb64 == 0 ? NULL : (const void*)(uintptr_t) * (const uint64_t*)(uintptr_t)(peb64 + 0xF8);
+#endif
+}
+
+// Live GDI objects of this process: the used entries of the GDI handle table that the
+// process environment block points to (what GetGuiResources counts on Windows, where
+// Wine only has a stub).
+static int gdiObjects() {
+    // Wine's entry has the same 64-bit fields in 32-bit processes.
+    struct Entry {
+        uint64_t object;
+        uint32_t owner;
+        uint16_t unique;
+        uint8_t type;
+        uint8_t flags;
+        uint64_t user;
+    };
+    const Entry* table = (const Entry*)gdiHandleTable();
+    if (table == NULL) return -1;
+    int used = 0;
+    for (int i = 0; i < 0x10000; i++) used += table[i].type != 0;
+    return used;
+}
+
+// Kernel handles of this process, from the system handle list (Wine's sockets are
+// kernel handles too).
+static int kernelHandles(std::string* types = NULL) {
+    struct HandleEntry {
+        ULONG pid;
+        BYTE type;
+        BYTE flags;
+        USHORT handle;
+        PVOID object;
+        ACCESS_MASK access;
+    };
+    typedef LONG(NTAPI * QueryFunc)(ULONG, PVOID, ULONG, PULONG);
+    QueryFunc query = (QueryFunc)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+    std::vector<char> buffer(1 << 22);
+    ULONG length = 0;
+    if (query == NULL || query(16 /* SystemHandleInformation */, buffer.data(), (ULONG)buffer.size(), &length) != 0)
+        return -1;
+    ULONG count = *(ULONG*)buffer.data();
+    const HandleEntry* entries = (const HandleEntry*)(buffer.data() + sizeof(ULONG_PTR));
+    int mine = 0;
+    for (ULONG i = 0; i < count; i++) {
+        if (entries[i].pid != GetCurrentProcessId()) continue;
+        mine++;
+        if (types != NULL) *types += std::to_string(entries[i].type) + ":" + std::to_string(entries[i].handle) + " ";
+    }
+    return mine;
+}
+
+static BOOL CALLBACK countWindow(HWND window, LPARAM count) {
+    ++*(int*)count;
+    EnumChildWindows(window, countWindow, count);
+    return TRUE;
+}
+
+// Windows of this thread, children included: the USER objects a plug-in makes, which
+// GetGuiResources does not count under Wine.
+static int threadWindows() {
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), countWindow, (LPARAM)&count);
+    return count;
+}
+
+static BOOL CALLBACK listWindow(HWND window, LPARAM list) {
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    *(std::string*)list += std::string(className) + (IsWindowVisible(window) ? " " : "(hidden) ");
+    EnumChildWindows(window, listWindow, list);
+    return TRUE;
+}
+
+std::string kernelHandleTypes() {
+    std::string types;
+    kernelHandles(&types);
+    return types;
+}
+
+std::string threadWindowClasses() {
+    std::string list;
+    EnumThreadWindows(GetCurrentThreadId(), listWindow, (LPARAM)&list);
+    return list;
+}
+
+ResourceCounts countResources() {
+    return {gdiObjects(), threadWindows(), kernelHandles(), PluginHost::liveAllocations()};
 }
 
 std::vector<std::vector<std::string> > listRows(HWND list) {

@@ -1,6 +1,6 @@
 // A small browser for tests: loads the plug-in DLL, hands it a browser table with a
-// counting allocator, makes embeds in real windows, pumps messages, runs fake UDP
-// servers on 127.0.0.1 and reads painted pixels.
+// counting and poisoning allocator, makes embeds in real windows, pumps messages, runs
+// fake UDP servers on 127.0.0.1, counts what the process holds and reads painted pixels.
 #ifndef FRAGSCOPE_TEST_PLUGIN_HOST_H
 #define FRAGSCOPE_TEST_PLUGIN_HOST_H
 
@@ -47,6 +47,8 @@ public:
     static int liveAllocations();
     static int totalAllocations();
     static int totalFrees();  // blocks given back through NPN_MemFree
+    // Freed allocations, kept poisoned and inaccessible: a use after free faults.
+    static int quarantinedAllocations();
     // Makes the next NPN_MemAlloc answer null.
     static void failNextAllocation();
 };
@@ -145,6 +147,18 @@ private:
 // Wine takes a moment after process start to bring up its services; the Winsock start
 // of the first PluginHost covers it. Tests use a Kingpin status reply builder often:
 std::string kingpinReply(const std::string& info, const std::vector<std::string>& playerLines);
+
+// What the process holds that a plug-in instance could leak. Windows stand for USER
+// objects (GetGuiResources answers 0 under Wine); GDI objects and kernel handles are read
+// from the process's handle tables.
+struct ResourceCounts {
+    int gdi, windows, handles, allocations;
+};
+ResourceCounts countResources();
+// The classes of this thread's windows, for a message when a count differs.
+std::string threadWindowClasses();
+// The type and value of each kernel handle of this process, likewise.
+std::string kernelHandleTypes();
 
 // The texts of one list view: rows of cells, in list order.
 std::vector<std::vector<std::string> > listRows(HWND list);

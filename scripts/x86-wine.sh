@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The 32-bit Wine runtime: this machine's kernel cannot execute 32-bit code, so Debian's
+# 32-bit Wine loader runs under qemu's user-mode emulation while the wineserver and Wine's
+# 64-bit side run natively. Everything lives in build/x86-wine; the system's packages are
+# left as they are.
+#
+#   scripts/x86-wine.sh make                   make the runtime (once; later runs reuse it)
+#   scripts/x86-wine.sh exec PROGRAM.exe ARGS  run a 32-bit Windows program (ctest's emulator)
+#   scripts/x86-wine.sh with COMMAND ARGS      run COMMAND with the runtime's wineserver up,
+#                                              so each program it starts begins sooner
+#   scripts/x86-wine.sh run [--screen] PROGRAM.exe ARGS
+#                                              run a program, on a virtual screen with
+#                                              --screen (or when there is no display)
+# FRAGSCOPE_X86_CPU=N keeps the emulation on one core (taskset -c N).
+set -euo pipefail
+
+PROJECT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+HOME_DIR="$PROJECT/build/x86-wine"
+ROOT="$HOME_DIR/root"
+APT_DIR="$HOME_DIR/apt"
+PREFIX="$HOME_DIR/prefix"
+BIN="$ROOT/usr/lib/wine"
+MIRROR="${FRAGSCOPE_DEBIAN_MIRROR:-http://deb.debian.org}"
+
+say() { echo "== x86-wine: $*" >&2; }
+
+# ---- Making the runtime
+
+private_apt() {
+    apt-get -q -o Dir::State="$APT_DIR/state" -o Dir::State::status="$APT_DIR/status" \
+        -o Dir::Cache="$APT_DIR/cache" -o Dir::Etc::SourceList="$APT_DIR/sources.list" \
+        -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d" -o Dir::Etc::Preferences="$APT_DIR/preferences" \
+        -o Dir::Etc::PreferencesParts="$APT_DIR/preferences.d" -o APT::Sandbox::User=root \
+        -o APT::Architecture=i386 -o APT::Architectures::=i386 -o APT::Architectures::=amd64 \
+        -o APT::Install-Recommends=false "$@"
+}
+
+download_packages() {
+    local version
+    version="$(dpkg-query -W -f='${Version}' wine64)"
+    mkdir -p "$APT_DIR/state/lists/partial" "$APT_DIR/cache/archives/partial" \
+        "$APT_DIR/sources.list.d" "$APT_DIR/preferences.d" "$APT_DIR/debs"
+    : > "$APT_DIR/status"
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat > "$APT_DIR/sources.list" <<SOURCES
+deb [arch=i386,amd64 signed-by=$keyring] $MIRROR/debian bookworm main
+deb [arch=i386,amd64 signed-by=$keyring] $MIRROR/debian bookworm-updates main
+deb [arch=i386,amd64 signed-by=$keyring] $MIRROR/debian-security bookworm-security main
+SOURCES
+    say "reading the i386 package lists"
+    private_apt update >/dev/null
+    say "downloading Wine $version for i386 and what it needs (about 250 MB, once)"
+    private_apt install -y --download-only "wine32:i386=$version" "libwine:i386=$version" >/dev/null
+    # The 64-bit side of the same version, from the system's cache when it is there.
+    (cd "$APT_DIR/debs" && private_apt download "wine64:amd64=$version" "libwine:amd64=$version" >/dev/null)
+}
+
+unpack_packages() {
+    say "unpacking into $ROOT"
+    rm -rf "$ROOT"
+    mkdir -p "$ROOT"
+    local deb
+    for deb in "$APT_DIR"/cache/archives/*.deb "$APT_DIR"/debs/*.deb; do
+        dpkg -x "$deb" "$ROOT"
+    done
+}
+
+# Wine re-executes its i386 loader and starts new processes through wine and wine64 beside it:
+# the loader keeps another name and a wrapper in its place runs it under qemu.
+install_loader() {
+    mv "$BIN/wine" "$BIN/wine-i386"
+    cat > "$BIN/wine" <<WRAPPER
+#!/bin/sh
+export WINELOADERNOEXEC=1
+exec qemu-i386 -L "$ROOT" -0 "$BIN/wine" "$BIN/wine-i386" "\$@"
+WRAPPER
+    chmod +x "$BIN/wine"
+    # The wineserver script picks a server by the machine: it must be the 64-bit one.
+    cat > "$BIN/wineserver" <<SERVER
+#!/bin/sh
+exec "$BIN/wineserver64" "\$@"
+SERVER
+    chmod +x "$BIN/wineserver"
+}
+
+# The 64-bit side looks for the 32-bit PE libraries beside its own ones.
+link_windows_dlls() {
+    local from="$ROOT/usr/lib/i386-linux-gnu/wine/i386-windows"
+    local to="$ROOT/usr/lib/x86_64-linux-gnu/wine/i386-windows"
+    mkdir -p "$to"
+    local dll
+    for dll in "$from"/*; do
+        [ -e "$to/${dll##*/}" ] || ln -s "$dll" "$to/"
+    done
+}
+
+# What libwine's install script makes: mingw's zlib1.dll with its DOS stub overwritten by
+# the mark of a Wine builtin library, for each Windows architecture on both sides.
+make_zlib_copies() {
+    local mingw arch side source target
+    for mingw in i686 x86_64; do
+        arch=$mingw
+        [ "$mingw" = i686 ] && arch=i386
+        source="$ROOT/usr/$mingw-w64-mingw32/lib/zlib1.dll"
+        for side in i386-linux-gnu x86_64-linux-gnu; do
+            target="$ROOT/usr/lib/$side/wine/$arch-windows/zlib1.dll"
+            rm -f "$target"
+            mkdir -p "${target%/*}"
+            { head -c 64 "$source"; printf 'Wine builtin DLL'; head -c 16 /dev/zero; tail -c +97 "$source"; } > "$target"
+        done
+    done
+}
+
+# qemu 7.2 ignores MAP_FIXED_NOREPLACE and leaves the trap number -1 in signal contexts;
+# a small i386 library preloaded into every emulated process mends both.
+build_preload() {
+    local work="$HOME_DIR/preload"
+    mkdir -p "$work" "$ROOT/etc"
+    gcc -m32 -O2 -fPIC -fvisibility=hidden -ffreestanding -fno-stack-protector -nostdlib -Wall -Wextra \
+        -c "$PROJECT/scripts/x86-wine-preload.c" -o "$work/preload.o"
+    ld -m elf_i386 -shared -o "$ROOT/usr/lib/libfragscope-x86-preload.so" "$work/preload.o"
+    echo /usr/lib/libfragscope-x86-preload.so > "$ROOT/etc/ld.so.preload"
+}
+
+# The emulated processes read the root's own library cache, not the host's.
+make_library_cache() {
+    printf 'include /etc/ld.so.conf.d/*.conf\n/lib/i386-linux-gnu\n/usr/lib/i386-linux-gnu\n' > "$ROOT/etc/ld.so.conf"
+    ldconfig -r "$ROOT"
+}
+
+make_runtime() {
+    [ -f "$HOME_DIR/ready" ] && [ "$HOME_DIR/ready" -nt "$PROJECT/scripts/x86-wine-preload.c" ] && return 0
+    command -v qemu-i386 >/dev/null || { echo "x86-wine: qemu-i386 is missing (scripts/setup.sh installs qemu-user)" >&2; exit 1; }
+    mkdir -p "$HOME_DIR"
+    if [ ! -f "$HOME_DIR/unpacked" ]; then
+        download_packages
+        unpack_packages
+        install_loader
+        link_windows_dlls
+        make_zlib_copies
+        make_library_cache
+        touch "$HOME_DIR/unpacked"
+    fi
+    build_preload
+    touch "$HOME_DIR/ready"
+    say "runtime ready in $HOME_DIR"
+}
+
+# ---- Running
+
+wine_env() {
+    export WINEPREFIX="$PREFIX" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINELOADERNOEXEC=1 WINESERVER="$BIN/wineserver"
+}
+
+on_cpu() {
+    if [ -n "${FRAGSCOPE_X86_CPU:-}" ]; then taskset -c "$FRAGSCOPE_X86_CPU" "$@"; else "$@"; fi
+}
+
+run_program() {  # PROGRAM ARGS: a 32-bit Windows program in the runtime
+    wine_env
+    on_cpu "$BIN/wine" "$@"
+}
+
+with_server() {  # COMMAND ARGS with the runtime's wineserver kept up
+    wine_env
+    mkdir -p "$PREFIX"
+    [ -f "$PREFIX/system.reg" ] || say "creating the 32-bit Wine prefix (once, about a minute)"
+    "$BIN/wineserver" -p </dev/null >/dev/null 2>&1 &
+    "$BIN/wine64" wineboot </dev/null >/dev/null 2>&1 || true
+    trap '"$BIN/wineserver" -k >/dev/null 2>&1 || true' EXIT
+    "$@"
+}
+
+command="${1:-}"
+shift || true
+case "$command" in
+    make) make_runtime ;;
+    exec) run_program "$@" ;;
+    with) make_runtime; with_server "$@" ;;
+    run)
+        make_runtime
+        if [ "${1:-}" = --screen ] || [ -z "${DISPLAY:-}" ]; then
+            [ "${1:-}" = --screen ] && shift
+            exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" with "$0" exec "$@"
+        fi
+        with_server run_program "$@" ;;
+    *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+esac
