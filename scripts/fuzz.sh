@@ -2,12 +2,13 @@
 # Builds the fuzz targets (clang, libFuzzer, ASan and UBSan) in build/fuzz and runs them
 # one at a time.
 #
-#   scripts/fuzz.sh [--runs N | --seconds N] [--brief SECONDS] [TARGET...]
+#   scripts/fuzz.sh [--runs N] [--seconds N] [--brief SECONDS] [TARGET...]
 #
-# A long run (the default: 10 million executions per target) starts from the target's
-# corpus in tests/fuzz/corpus and the captures in tests/data, prints executions, coverage
-# and findings per target, and merges what it learnt back into the corpus, minimised
-# (-merge=1). A finding is saved in tests/fuzz/findings/TARGET and fails the run.
+# A long run (the default: 10 million executions per target, or fewer if --seconds ends it
+# first) starts from the target's corpus in tests/fuzz/corpus and the captures in
+# tests/data, prints executions, coverage and findings per target, and merges what it
+# learnt back into the corpus, minimised (-merge=1). A finding is saved in
+# tests/fuzz/findings/TARGET and fails the run.
 # --brief SECONDS (the test command) replays every saved corpus and finding and fuzzes each
 # target for that many seconds in a scratch copy, leaving the repository as it was.
 set -euo pipefail
@@ -22,11 +23,11 @@ while [ $# -gt 0 ]; do
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --brief) brief=$2; shift 2 ;;
-        -h|--help) sed -n 2,13p "$0"; exit 0 ;;
+        -h|--help) sed -n 2,15p "$0"; exit 0 ;;
         *) targets+=("$1"); shift ;;
     esac
 done
-all=(quake3_reply kingpin_reply halflife_reply unreal_reply join_text server_title page_attributes viewer_page)
+all=(quake3_reply kingpin_reply halflife_reply halflife_split unreal_reply join_text server_title page_attributes viewer_page)
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
 # Longest input per target: what the shell's receive buffer can hold (plus the Quake 3
@@ -35,6 +36,7 @@ max_len() {
     case "$1" in
         quake3_reply) echo 1801 ;;
         kingpin_reply|halflife_reply) echo 1800 ;;
+        halflife_split) echo 8192 ;;
         unreal_reply|viewer_page) echo 8192 ;;
         *) echo 1024 ;;
     esac
@@ -72,10 +74,10 @@ for target in "${targets[@]}"; do
     fi
     if [ -n "$brief" ]; then
         limit=(-max_total_time="$brief")
-    elif [ -n "$seconds" ]; then
-        limit=(-max_total_time="$seconds")
     else
+        # --runs and --seconds together: whichever comes first.
         limit=(-runs="$runs")
+        [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
     fi
     # Long runs make way for other work on the machine.
     lower=(nice)

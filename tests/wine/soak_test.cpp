@@ -1,9 +1,9 @@
 // A soak: sixteen panels over the four games against servers that misbehave (flooding,
 // silent, empty datagrams, cut replies), refreshed again and again with the automatic
 // refresh at its shortest, then create, attach, detach and destroy cycles with queries
-// outstanding. GDI and USER objects, kernel handles (sockets among them), private bytes
-// and NPN_MemAlloc blocks are counted before and after: nothing may grow. It runs only
-// when FRAGSCOPE_SOAK_REFRESHES is set (scripts/soak.sh sets it and FRAGSCOPE_SOAK_CYCLES).
+// outstanding. GDI objects, windows, kernel handles (sockets among them), heap bytes and
+// NPN_MemAlloc and NPN_MemFree calls are counted before and after: nothing may grow. The
+// scripts/soak.sh runs it through FRAGSCOPE_SOAK_REFRESHES and FRAGSCOPE_SOAK_CYCLES.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,8 +12,7 @@
 
 #include "resources/resource.h"
 #include "tests/wine/game_query.h"
-
-#include <psapi.h>  // after the Windows headers it builds on
+#include "tests/wine/support/process_counts.h"
 
 using fstest::Attributes;
 using fstest::Embed;
@@ -22,33 +21,29 @@ using fstest::PluginHost;
 
 namespace {
 
+// Heap bytes that may come and go with Wine's own caches; a leak of a row, a text or a
+// socket buffer per refresh or per cycle grows the heap by far more over the soak.
+const size_t HEAP_SLACK = 512 * 1024;
+
 struct Counts {
-    DWORD gdiObjects;
-    DWORD userObjects;
-    DWORD handles;
-    size_t privateBytes;
-    int allocations;
+    int gdiObjects;
+    int windows;  // the USER objects that matter: the panels' windows and controls
+    int handles;  // kernel handles, sockets among them
+    size_t heapBytes;
+    int allocations;  // NPN_MemAlloc blocks not given back
+    int memAllocs, memFrees;
 };
 
 Counts countNow() {
-    Counts counts;
-    HANDLE process = GetCurrentProcess();
-    counts.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
-    counts.userObjects = GetGuiResources(process, GR_USEROBJECTS);
-    counts.handles = 0;
-    GetProcessHandleCount(process, &counts.handles);
-    PROCESS_MEMORY_COUNTERS_EX memory;
-    memset(&memory, 0, sizeof memory);
-    GetProcessMemoryInfo(process, (PROCESS_MEMORY_COUNTERS*)&memory, sizeof memory);
-    counts.privateBytes = memory.PrivateUsage;
-    counts.allocations = PluginHost::liveAllocations();
-    return counts;
+    return {fstest::gdiObjects(),     fstest::threadWindows(),          fstest::kernelHandles(),
+            fstest::heapBytesInUse(), PluginHost::liveAllocations(),    PluginHost::totalAllocations(),
+            PluginHost::totalFrees()};
 }
 
 void print(const char* when, const Counts& c) {
-    printf("[ soak     ] %s: GDI %lu, USER %lu, handles %lu, private bytes %zu, NPN_MemAlloc blocks %d\n", when,
-           (unsigned long)c.gdiObjects, (unsigned long)c.userObjects, (unsigned long)c.handles, c.privateBytes,
-           c.allocations);
+    printf("[ soak     ] %s: GDI objects %d, windows %d, kernel handles %d, heap bytes in use %zu, "
+           "NPN_MemAlloc blocks live %d (%d allocated, %d freed)\n",
+           when, c.gdiObjects, c.windows, c.handles, c.heapBytes, c.allocations, c.memAllocs, c.memFrees);
 }
 
 int fromEnvironment(const char* name, int fallback) {
@@ -110,6 +105,8 @@ private:
 };
 
 TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
+    // Not in the test command yet: its first create, detach and destroy cycle against the
+    // flooding servers does not come back (see docs/reliability.md).
     if (getenv("FRAGSCOPE_SOAK_REFRESHES") == NULL) GTEST_SKIP() << "the soak runs from scripts/soak.sh";
     const int refreshes = fromEnvironment("FRAGSCOPE_SOAK_REFRESHES", 320);
     const int cycles = fromEnvironment("FRAGSCOPE_SOAK_CYCLES", 100);
@@ -138,10 +135,12 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     fprintf(stderr, "soak: warmed\n");
     Counts before = countNow();
     print("before", before);
-    ASSERT_GT(before.handles, 0u) << "this system does not report the process's handle count";
-    ASSERT_GT(before.privateBytes, 0u) << "this system does not report the process's private bytes";
+    ASSERT_GT(before.gdiObjects, 0) << "cannot read the GDI handle table";
+    ASSERT_GT(before.handles, 0) << "cannot read the handle list";
+    ASSERT_GT(before.heapBytes, 0u) << "cannot walk the process heap";
 
     refreshAll(refreshes);
+    fprintf(stderr, "soak: %d refreshes\n", refreshes);
     for (int i = 0; i < cycles; i++) {
         const Game& game = GAMES[i % 4];
         FakeUdpServer& server = *servers[i % 16];
@@ -157,13 +156,16 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     Counts after = countNow();
     print("after", after);
 
-    EXPECT_EQ(before.allocations, after.allocations);
-    EXPECT_LE(after.gdiObjects, before.gdiObjects);
-    EXPECT_LE(after.userObjects, before.userObjects);
-    // A few handles come and go with Wine's own threads; a leak per refresh or cycle
-    // would be hundreds.
-    EXPECT_LE(after.handles, before.handles + 8);
-    EXPECT_LE(after.privateBytes, before.privateBytes + 4 * 1024 * 1024);
+    EXPECT_EQ(before.allocations, after.allocations) << "NPN_MemAlloc blocks";
+    // Every cycle's instance took its record through NPN_MemAlloc and gave it back.
+    EXPECT_GE(after.memAllocs - before.memAllocs, cycles);
+    EXPECT_EQ(after.memAllocs - before.memAllocs, after.memFrees - before.memFrees);
+    EXPECT_EQ(before.windows, after.windows) << "windows";
+    // Wine's own threads and caches make a few GDI objects and handles come and go; a leak
+    // per refresh or per cycle would be hundreds.
+    EXPECT_LE(after.gdiObjects, before.gdiObjects + 4) << "GDI objects";
+    EXPECT_LE(after.handles, before.handles + 8) << "kernel handles and sockets";
+    EXPECT_LE(after.heapBytes, before.heapBytes + HEAP_SLACK) << "heap bytes";
     for (auto& panel : panels) SendMessageA(panel->record()->hwnd, WM_COMMAND, IDM_AUTOREFRESH, 0);
 }
 

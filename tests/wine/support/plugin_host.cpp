@@ -10,6 +10,7 @@ namespace fstest {
 
 static int liveCount = 0;
 static int totalCount = 0;
+static int freeCount = 0;
 static bool failNext = false;
 
 // The plug-in's allocations are poisoned when freed: each block has pages of its own,
@@ -58,6 +59,7 @@ static void* countingAlloc(uint32_t size) {
 static void countingFree(void* block) {
     if (block == NULL) return;
     liveCount--;
+    freeCount++;
     char* base = (char*)block - BLOCK_HEADER;
     size_t total = *(size_t*)base;
     memset(base, FREED_PATTERN, total);
@@ -68,6 +70,7 @@ static void countingFree(void* block) {
 
 int PluginHost::liveAllocations() { return liveCount; }
 int PluginHost::totalAllocations() { return totalCount; }
+int PluginHost::totalFrees() { return freeCount; }
 int PluginHost::quarantinedAllocations() { return (int)quarantine.size(); }
 void PluginHost::failNextAllocation() { failNext = true; }
 

@@ -46,6 +46,7 @@ public:
     // Allocations through NPN_MemAlloc not yet given back through NPN_MemFree.
     static int liveAllocations();
     static int totalAllocations();
+    static int totalFrees();  // blocks given back through NPN_MemFree
     // Freed allocations, kept poisoned and inaccessible: a use after free faults.
     static int quarantinedAllocations();
     // Makes the next NPN_MemAlloc answer null.

@@ -1,0 +1,25 @@
+// What this process holds, counted in ways that work under Wine as well as on Windows
+// (where Wine answers GetGuiResources, GetProcessHandleCount and GetProcessMemoryInfo
+// with 0): the GDI handle table, the system handle list, the thread's windows and the
+// process heap.
+#ifndef FRAGSCOPE_TESTS_PROCESS_COUNTS_H
+#define FRAGSCOPE_TESTS_PROCESS_COUNTS_H
+
+#include <windows.h>
+
+#include <stddef.h>
+
+namespace fstest {
+
+// Live GDI objects of this process; -1 if the table cannot be read.
+int gdiObjects();
+// Kernel handles of this process, sockets among them; -1 if the list cannot be read.
+int kernelHandles();
+// Windows of the calling thread, child windows included.
+int threadWindows();
+// Bytes in the busy blocks of the process heap (where the runtime's malloc takes them).
+size_t heapBytesInUse();
+
+}  // namespace fstest
+
+#endif
