@@ -1,4 +1,5 @@
 #include "tests/wine/support/plugin_host.h"
+#include "tests/wine/support/process_counts.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -441,84 +442,6 @@ std::string kingpinReply(const std::string& info, const std::vector<std::string>
     return reply;
 }
 
-// Where the process environment block names the GDI handle table. A 32-bit process of a
-// 64-bit Wine has it only in its 64-bit block, reached through the 64-bit thread block that
-// the 32-bit one's GdiBatchCount points to.
-static const void* gdiHandleTable() {
-    char* peb = (char*)NtCurrentTeb()->ProcessEnvironmentBlock;
-#ifdef _WIN64
-    return *(const void* const*)(peb + 0xF8);
-#else
-    const void* table = *(const void* const*)(peb + 0x94);
-    ULONG teb64 = *(const ULONG*)((const char*)NtCurrentTeb() + 0xF70);
-    if (table != NULL || teb64 == 0) return table;
-    uint64_t peb64 = *(const uint64_t*)(uintptr_t)(teb64 + 0x60);
-    return peb64 == 0 ? NULL : (const void*)(uintptr_t) * (const uint64_t*)(uintptr_t)(peb64 + 0xF8);
-#endif
-}
-
-// Live GDI objects of this process: the used entries of the GDI handle table that the
-// process environment block points to (what GetGuiResources counts on Windows, where
-// Wine only has a stub).
-static int gdiObjects() {
-    // Wine's entry has the same 64-bit fields in 32-bit processes.
-    struct Entry {
-        uint64_t object;
-        uint32_t owner;
-        uint16_t unique;
-        uint8_t type;
-        uint8_t flags;
-        uint64_t user;
-    };
-    const Entry* table = (const Entry*)gdiHandleTable();
-    if (table == NULL) return -1;
-    int used = 0;
-    for (int i = 0; i < 0x10000; i++) used += table[i].type != 0;
-    return used;
-}
-
-// Kernel handles of this process, from the system handle list (Wine's sockets are
-// kernel handles too).
-static int kernelHandles(std::string* types = NULL) {
-    struct HandleEntry {
-        ULONG pid;
-        BYTE type;
-        BYTE flags;
-        USHORT handle;
-        PVOID object;
-        ACCESS_MASK access;
-    };
-    typedef LONG(NTAPI * QueryFunc)(ULONG, PVOID, ULONG, PULONG);
-    QueryFunc query = (QueryFunc)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
-    std::vector<char> buffer(1 << 22);
-    ULONG length = 0;
-    if (query == NULL || query(16 /* SystemHandleInformation */, buffer.data(), (ULONG)buffer.size(), &length) != 0)
-        return -1;
-    ULONG count = *(ULONG*)buffer.data();
-    const HandleEntry* entries = (const HandleEntry*)(buffer.data() + sizeof(ULONG_PTR));
-    int mine = 0;
-    for (ULONG i = 0; i < count; i++) {
-        if (entries[i].pid != GetCurrentProcessId()) continue;
-        mine++;
-        if (types != NULL) *types += std::to_string(entries[i].type) + ":" + std::to_string(entries[i].handle) + " ";
-    }
-    return mine;
-}
-
-static BOOL CALLBACK countWindow(HWND window, LPARAM count) {
-    ++*(int*)count;
-    EnumChildWindows(window, countWindow, count);
-    return TRUE;
-}
-
-// Windows of this thread, children included: the USER objects a plug-in makes, which
-// GetGuiResources does not count under Wine.
-static int threadWindows() {
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), countWindow, (LPARAM)&count);
-    return count;
-}
-
 static BOOL CALLBACK listWindow(HWND window, LPARAM list) {
     char className[64] = "";
     GetClassNameA(window, className, sizeof className);
@@ -540,7 +463,7 @@ std::string threadWindowClasses() {
 }
 
 ResourceCounts countResources() {
-    return {gdiObjects(), threadWindows(), kernelHandles(), PluginHost::liveAllocations()};
+    return {gdiObjects(), threadWindows(), kernelHandles(NULL), PluginHost::liveAllocations()};
 }
 
 std::vector<std::vector<std::string> > listRows(HWND list) {

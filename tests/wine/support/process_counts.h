@@ -9,12 +9,15 @@
 
 #include <stddef.h>
 
+#include <string>
+
 namespace fstest {
 
 // Live GDI objects of this process; -1 if the table cannot be read.
 int gdiObjects();
 // Kernel handles of this process, sockets among them; -1 if the list cannot be read.
-int kernelHandles();
+// With types, each handle's type and value are appended to it ("type:handle ").
+int kernelHandles(std::string* types = NULL);
 // Windows of the calling thread, child windows included.
 int threadWindows();
 // Bytes in the busy blocks of the process heap (where the runtime's malloc takes them).
