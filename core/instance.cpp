@@ -132,7 +132,7 @@ static void restoreWindow(PluginInstance* record) {
         RemovePropA(hwnd, INSTANCE_PROPERTY);
         unsubclassWindow(hwnd);
     }
-    closeQuerySocket(record);
+    endQueries(record);
     record->prevWndProc = NULL;
     record->hwnd = NULL;
 }
@@ -200,7 +200,7 @@ void forgetDestroyedWindow(PluginInstance* record) {
     HWND hwnd = record->hwnd;
     RemovePropA(hwnd, INSTANCE_PROPERTY);
     RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
-    closeQuerySocket(record);
+    endQueries(record);
     HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
                         &record->playersList};
     for (HWND* control : controls) forgetDeadControl(control);

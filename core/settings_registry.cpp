@@ -101,7 +101,7 @@ NPError NPP_Initialize(void) {
 
 void NPP_Shutdown(void) {
     // No query thread outlives the plug-in, whatever instances the browser left.
-    closeAllQuerySockets();
+    endAllQueries();
     deleteSharedLogos();
     writeSettings();
     WSACleanup();

@@ -18,7 +18,7 @@ HANDLE testNameLookup(HWND window, u_int message, const char* name, char* buffer
 
 enum { RECEIVE_THREAD_STACK = 64 * 1024 };
 
-// Queries whose receive thread runs, so that the plug-in's stop can end them all. Only
+// Instances whose receive thread runs, so that the plug-in's stop can end them all. Only
 // the browser's thread reads or changes it.
 static QueryState* runningQueries = NULL;
 
@@ -41,27 +41,45 @@ static int64_t elapsedMilliseconds(int64_t from, int64_t to) {
 }
 
 // ---- the receive thread
+// One per instance while the instance holds its window: made with the first query,
+// armed with each query's socket and disarmed when that socket closes, stopped and
+// joined when the instance leaves its window, is destroyed or the plug-in stops. Making
+// and joining a thread for every query cost the browser's thread 3 to 26 ms a query.
 
-// Waits for the socket's read event, stamps the first arrival since the last read and
-// posts WM_SERVERREPLY as the socket layer's own notification would. Touches no window
-// but through PostMessage; reads and writes only its query's state.
-static DWORD WINAPI watchArrivals(LPVOID parameter) {
-    QueryState* query = (QueryState*)parameter;
-    HANDLE events[2] = {query->stopEvent, query->readEvent};
-    SetEvent(query->readyEvent);
-    for (;;) {
-        DWORD woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        int64_t now = timeStamp();
-        if (woke != WAIT_OBJECT_0 + 1) return 0;
-        WSANETWORKEVENTS happened;
-        if (WSAEnumNetworkEvents(query->watched, query->readEvent, &happened) == SOCKET_ERROR) return 0;
-        if (!(happened.lNetworkEvents & FD_READ)) continue;
+// Under armLock: the socket it watches and the window it posts to, both set by the
+// browser's thread; a socket is disarmed before it is closed, so the thread never asks
+// a closed socket. The arrival is stamped once the lock is held, so that a wake-up meant
+// for a socket closed meanwhile cannot stamp the next query's datagram early.
+static void takeArrival(QueryState* query) {
+    EnterCriticalSection(&query->armLock);
+    int64_t now = timeStamp();
+    WSANETWORKEVENTS happened;
+    // Asking the socket resets the event; with no socket to ask, the thread resets it.
+    int asked = query->watched != INVALID_SOCKET &&
+                WSAEnumNetworkEvents(query->watched, query->readEvent, &happened) != SOCKET_ERROR;
+    if (!asked) WSAResetEvent(query->readEvent);
+    if (asked && (happened.lNetworkEvents & FD_READ) != 0) {
         if (InterlockedCompareExchange(&query->arrived, 0, 0) == 0) {
             query->arrivalTime = now;
             InterlockedExchange(&query->arrived, 1);
         }
         PostMessageA(query->target, WM_SERVERREPLY, (WPARAM)query->watched,
                      WSAMAKESELECTREPLY(FD_READ, happened.iErrorCode[FD_READ_BIT]));
+    }
+    LeaveCriticalSection(&query->armLock);
+}
+
+// Waits for the armed socket's read event, stamps the first arrival since the last read
+// and posts WM_SERVERREPLY as the socket layer's own notification would. Touches no
+// window but through PostMessage; reads and writes only its instance's query state.
+static DWORD WINAPI watchArrivals(LPVOID parameter) {
+    QueryState* query = (QueryState*)parameter;
+    HANDLE events[2] = {query->stopEvent, query->readEvent};
+    SetEvent(query->readyEvent);
+    for (;;) {
+        DWORD woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (woke != WAIT_OBJECT_0 + 1) return 0;
+        takeArrival(query);
     }
 }
 
@@ -85,6 +103,7 @@ static void stopReceiveThread(QueryState* query) {
         SetEvent(query->stopEvent);
         WaitForSingleObject(query->thread, INFINITE);
         closeHandle(&query->thread);
+        DeleteCriticalSection(&query->armLock);
         unlinkRunning(query);
     }
     closeHandle(&query->stopEvent);
@@ -92,27 +111,26 @@ static void stopReceiveThread(QueryState* query) {
     query->readEvent = NULL;
 }
 
-// Arms the socket's read event and starts the thread that waits on it; returns once the
-// thread waits, so that a reply arriving right after the send is stamped when it arrives.
+// Starts the instance's thread, unarmed; returns once it waits, so that the first
+// query's reply, arriving right after the send, is stamped when it arrives.
 static int startReceiveThread(PluginInstance* instance) {
     QueryState* query = &instance->query;
     query->stopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
     query->readEvent = WSACreateEvent();
-    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
-    int armed = query->stopEvent != NULL && query->readEvent != WSA_INVALID_EVENT && ready != NULL &&
-                WSAEventSelect(instance->sock, query->readEvent, FD_READ) != SOCKET_ERROR;
     if (query->readEvent == WSA_INVALID_EVENT) query->readEvent = NULL;
-    if (armed) {
-        query->target = instance->hwnd;
-        query->watched = instance->sock;
-        query->arrived = 0;
+    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
+    int started = query->stopEvent != NULL && query->readEvent != NULL && ready != NULL;
+    if (started) {
+        InitializeCriticalSection(&query->armLock);
+        query->watched = INVALID_SOCKET;
         query->readyEvent = ready;
         query->owner = instance;
         query->thread = CreateThread(NULL, RECEIVE_THREAD_STACK, watchArrivals, query,
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
-        armed = query->thread != NULL;
+        started = query->thread != NULL;
+        if (!started) DeleteCriticalSection(&query->armLock);
     }
-    if (armed) {
+    if (started) {
         SetThreadPriority(query->thread, THREAD_PRIORITY_HIGHEST);
         WaitForSingleObject(ready, INFINITE);
         query->nextRunning = runningQueries;
@@ -120,8 +138,30 @@ static int startReceiveThread(PluginInstance* instance) {
     }
     query->readyEvent = NULL;
     if (ready != NULL) CloseHandle(ready);
-    if (!armed) stopReceiveThread(query);
+    if (!started) stopReceiveThread(query);
+    return started;
+}
+
+// Points the thread at the query's socket (its window, its read event), making the
+// thread with the instance's first query.
+static int armReceiveThread(PluginInstance* instance) {
+    QueryState* query = &instance->query;
+    if (query->thread == NULL && !startReceiveThread(instance)) return 0;
+    EnterCriticalSection(&query->armLock);
+    query->target = instance->hwnd;
+    query->arrived = 0;
+    int armed = WSAEventSelect(instance->sock, query->readEvent, FD_READ) != SOCKET_ERROR;
+    query->watched = armed ? instance->sock : INVALID_SOCKET;
+    LeaveCriticalSection(&query->armLock);
     return armed;
+}
+
+static void disarmReceiveThread(QueryState* query) {
+    if (query->thread == NULL) return;
+    EnterCriticalSection(&query->armLock);
+    query->watched = INVALID_SOCKET;
+    WSAResetEvent(query->readEvent);
+    LeaveCriticalSection(&query->armLock);
 }
 
 // ---- the name lookup
@@ -136,7 +176,7 @@ static void abandonLookup(QueryState* query) {
 }
 
 void closeQuerySocket(PluginInstance* instance) {
-    stopReceiveThread(&instance->query);
+    disarmReceiveThread(&instance->query);
     if (instance->sock != INVALID_SOCKET) {
         closesocket(instance->sock);
         instance->sock = INVALID_SOCKET;
@@ -144,8 +184,13 @@ void closeQuerySocket(PluginInstance* instance) {
     abandonLookup(&instance->query);
 }
 
-void closeAllQuerySockets(void) {
-    while (runningQueries != NULL) closeQuerySocket(runningQueries->owner);
+void endQueries(PluginInstance* instance) {
+    closeQuerySocket(instance);
+    stopReceiveThread(&instance->query);
+}
+
+void endAllQueries(void) {
+    while (runningQueries != NULL) endQueries(runningQueries->owner);
 }
 
 // The destination port: the port text's value plus the game's offset, when that is a
@@ -174,7 +219,7 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
         setSocketError(instance, "Send error (%d)");
         return 0;
     }
-    if (!startReceiveThread(instance)) {
+    if (!armReceiveThread(instance)) {
         setSocketError(instance, "Select error (%d)");
         return 0;
     }

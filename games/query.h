@@ -9,12 +9,17 @@
 #include "games/query_state.h"
 #include "games/reply_sink.h"
 
-// Stops the query's receive thread and waits for it, closes the query socket if one is
-// open and forgets it, and gives up a name lookup under way.
+// Disarms the instance's receive thread, closes the query socket if one is open and
+// forgets it, and gives up a name lookup under way. The thread stays for the next query.
 void closeQuerySocket(PluginInstance* instance);
 
+// closeQuerySocket, then stops the instance's receive thread and waits for it: for an
+// instance that leaves its window or is destroyed.
+void endQueries(PluginInstance* instance);
+
 // The body of every sendQuery. Closes a still-open socket, opens a UDP socket connected
-// to the server (port text's value plus portOffset), starts the receive thread, notes the
+// to the server (port text's value plus portOffset), arms the receive thread (made with
+// the instance's first query), notes the
 // send time and sends the datagrams. A server given by name is looked up first, away from
 // the window's thread: the answer is then 1 with the lookup under way, and the rest
 // follows in completeServerLookup. A refresh during the lookup waits for the same lookup.
@@ -30,8 +35,8 @@ int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result);
 // Whether the query waits for its server's address (no datagram has gone out yet).
 int queryAwaitsAddress(const PluginInstance* instance);
 
-// Ends every query that still has a receive thread; for the plug-in's stop.
-void closeAllQuerySockets(void);
+// endQueries for every instance that still has a receive thread; for the plug-in's stop.
+void endAllQueries(void);
 
 // Reads one datagram into a fresh replyBuffer and measures the ping as rule says, from
 // the send to the datagram's arrival as the receive thread stamped it.

@@ -199,10 +199,11 @@ TEST(Ping, TheReplyIsTimedOnArrivalWhileTheBrowsersThreadIsBusy) {
     ADD_FAILURE() << seen;
 }
 
-// Each query's thread ends with its query (a new query, a time-out) and with the instance:
-// NPP_Destroy returns only when it is gone, and nothing is left over a hundred instances
-// destroyed with their queries outstanding.
-TEST(ReceiveThread, EndsWithTheQueryAndBeforeNPP_DestroyReturns) {
+// An instance has one receive thread, made with its first query and kept for the next
+// ones (new queries, a time-out), that ends with the instance: NPP_Destroy returns only
+// when it is gone, and nothing is left over a hundred instances destroyed with their
+// queries outstanding.
+TEST(ReceiveThread, OnePerInstanceEndingBeforeNPP_DestroyReturns) {
     PluginHost host;
     FakeUdpServer server(silent());
     fstest::Attributes attributes{{"server", "127.0.0.1:" + server.portText()}};
@@ -216,13 +217,15 @@ TEST(ReceiveThread, EndsWithTheQueryAndBeforeNPP_DestroyReturns) {
     // the count before, never as one fewer.
     {
         int beforePanel = threadsOfThisProcess();
-        KingpinPanel panel(host, silent());
+        std::unique_ptr<KingpinPanel> panel(new KingpinPanel(host, silent()));
         int withQuery = threadsOfThisProcess() - 1;  // less the panel's own server
         EXPECT_GE(withQuery, beforePanel + 1) << "no thread watches the outstanding query";
-        for (int i = 0; i < 20; i++) panel.command(IDC_REFRESH);
-        EXPECT_LE(threadsOfThisProcess() - 1, withQuery) << "a new query left the old query's thread running";
-        ASSERT_TRUE(panel.waitForStatus("Timed out"));
-        EXPECT_LE(threadsOfThisProcess() - 1, beforePanel) << "the query timed out, its thread runs on";
+        for (int i = 0; i < 20; i++) panel->command(IDC_REFRESH);
+        EXPECT_LE(threadsOfThisProcess() - 1, withQuery) << "new queries made threads of their own";
+        ASSERT_TRUE(panel->waitForStatus("Timed out"));
+        EXPECT_LE(threadsOfThisProcess() - 1, withQuery);
+        panel.reset();
+        EXPECT_LE(threadsOfThisProcess(), beforePanel) << "the instance's thread outlived it";
     }
     fstest::pumpFor(50);
 
