@@ -86,6 +86,35 @@ double nowMs() {
     return counter.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
+// The processor time this thread has used, in ms. Windows counts it in clock ticks
+// (10 to 16 ms; Wine in Linux's 10 ms), too coarse for a bound of 50 ms; under Wine
+// the thread's own figure in nanoseconds comes from Linux's scheduler.
+double threadCpuMs() {
+    FILE* file = fopen("Z:\\proc\\thread-self\\schedstat", "r");
+    if (file != NULL) {
+        unsigned long long runNs = 0;
+        int read = fscanf(file, "%llu", &runNs);
+        fclose(file);
+        if (read == 1) return (double)runNs / 1e6;
+    }
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (double)(k.QuadPart + u.QuadPart) / 10000.0;
+}
+
+// What one step of the page's loop took: the time it held the thread, and the processor
+// time the thread spent on it.
+struct StepTime {
+    std::string name;
+    double wallMs;
+    double cpuMs;
+};
+
 // The slow panel's sendQuery, timed.
 SendQueryFunc timedSendQuery = NULL;
 double longestSendQuery = 0;
@@ -116,15 +145,11 @@ TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
     // Wine loads the controls' code and fonts with the first panel of a process.
     { fstest::Embed warmUp(plugin.host, KINGPIN_TYPE, fstest::Attributes{{"server", "127.0.0.1:1"}}, 300, 60); }
 
-    double longest = 0;  // the longest time one step of the page's loop held the thread
-    std::string longestStep;
+    std::vector<StepTime> steps;
     auto timed = [&](const char* name, const std::function<void()>& step) {
-        double start = nowMs();
+        double start = nowMs(), startCpu = threadCpuMs();
         step();
-        if (nowMs() - start > longest) {
-            longest = nowMs() - start;
-            longestStep = name;
-        }
+        steps.push_back(StepTime{name, nowMs() - start, threadCpuMs() - startCpu});
     };
 
     std::unique_ptr<fstest::Embed> slow, quick, dropped;
@@ -189,12 +214,35 @@ TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
     EXPECT_STREQ("Next Door", quick->record()->hostName);
     EXPECT_EQ(2, sendQueryCalls);  // the first paint's and the refresh's
     EXPECT_LT(longestSendQuery, 50.0) << "the name held the page's loop up";
-    // Everything else the page does: the other panel's replies and painting take their
-    // own time, up to hundreds of milliseconds on a machine loaded many times over; a
-    // lookup on the browser's thread would hold it for the whole three seconds.
-    EXPECT_LT(longest, 1000.0) << "the page's loop was held up for " << longest << " ms by " << longestStep;
-    printf("longest step %.1f ms (%s); longest sendQuery of the slow name %.1f ms\n", longest, longestStep.c_str(),
-           longestSendQuery);
+    // The page's loop: every message it dispatched, and the refreshes it sent as a click
+    // would. Making and destroying panels are the browser's own calls, outside the loop.
+    // Each message is held to 50 ms of the thread's processor time: the work the thread
+    // itself did for it. Its time on the clock adds what the thread waited for: the Wine
+    // server and the X server drawing for it, and the processor that a loaded machine (two
+    // cores shared by several builds and Wine programs) gave to others, which no bound
+    // can hold. A wait is what a lookup on the browser's thread would be (three seconds
+    // of the clock, hardly any processor time): the clock guards against that.
+    const StepTime* longestCpu = NULL;
+    const StepTime* longestWall = NULL;
+    std::vector<double> loopWalls;
+    for (const StepTime& step : steps) {
+        if (longestWall == NULL || step.wallMs > longestWall->wallMs) longestWall = &step;
+        bool inLoop = step.name.compare(0, 8, "message ") == 0 || step.name.compare(0, 10, "a refresh ") == 0;
+        if (!inLoop) continue;
+        loopWalls.push_back(step.wallMs);
+        if (longestCpu == NULL || step.cpuMs > longestCpu->cpuMs) longestCpu = &step;
+    }
+    ASSERT_TRUE(longestCpu != NULL && longestWall != NULL);
+    std::sort(loopWalls.begin(), loopWalls.end());
+    EXPECT_LE(longestCpu->cpuMs, 50.0) << "the page's thread worked " << longestCpu->cpuMs << " ms on "
+                                       << longestCpu->name;
+    EXPECT_LT(longestWall->wallMs, 1000.0) << "the page's loop was held up for " << longestWall->wallMs << " ms by "
+                                           << longestWall->name;
+    printf("%d steps of the page's loop: the longest took %.1f ms of the thread's processor time (%s); on the clock "
+           "median %.1f ms, longest %.1f ms; of every step, the longest %.1f ms (%s); longest sendQuery of the slow "
+           "name %.1f ms\n",
+           (int)loopWalls.size(), longestCpu->cpuMs, longestCpu->name.c_str(), loopWalls[loopWalls.size() / 2],
+           loopWalls.back(), longestWall->wallMs, longestWall->name.c_str(), longestSendQuery);
 }
 
 }  // namespace
