@@ -43,8 +43,9 @@ static int64_t elapsedMilliseconds(int64_t from, int64_t to) {
 // ---- the receive thread
 // One per instance while the instance holds its window: made with the first query,
 // armed with each query's socket and disarmed when that socket closes, stopped and
-// joined when the instance leaves its window, is destroyed or the plug-in stops. Making
-// and joining a thread for every query cost the browser's thread 3 to 26 ms a query.
+// joined when the instance leaves its window, is destroyed or the plug-in stops. Making a
+// thread for every query and waiting until it ran cost the browser's thread 3 to 26 ms
+// a query under Wine.
 
 // Under armLock: the socket it watches and the window it posts to, both set by the
 // browser's thread; a socket is disarmed before it is closed, so the thread never asks

@@ -2,9 +2,12 @@
 # The performance benchmark: the plug-in and quakestat side by side in one run, against
 # servers of our own on free 127.0.0.1 ports. Prints one table and writes
 # docs/benchmarks.md. Not part of the tests; takes a few minutes.
-#   scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build]
+#   scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build] [--no-theme-off]
 # --before DIR: a build of an earlier version (DIR/x64/NPSrvwatch.dll, and
 # DIR/x86/NPSrvwatch.dll for its size) measured in the same run, for a before column.
+# The plug-in is measured in the project's Wine prefix, which has Wine's default visual
+# theme, and then again in a copy of it with the theme switched off (Wine's themed
+# scroll bars and headers are most of a list's paint), for a column of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,17 +15,20 @@ before=""
 rounds=7
 page_runs=3
 build=1
+theme_off=1
 while [ $# -gt 0 ]; do
     case "$1" in
     --before) before=$(cd "$2" && pwd); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --page-runs) page_runs=$2; shift 2 ;;
     --no-build) build=0; shift ;;
-    *) echo "usage: scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build]" >&2; exit 2 ;;
+    --no-theme-off) theme_off=0; shift ;;
+    *) echo "usage: scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build] [--no-theme-off]" >&2; exit 2 ;;
     esac
 done
 
 [ "$build" = 0 ] || scripts/build.sh >/dev/null
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
 server_pids=()
 cleanup() {
@@ -94,16 +100,28 @@ measure_dll() {  # label, 64-bit DLL
             >"$work/$label.page.$run.json" 2>/dev/null
     done
 }
-[ -n "$before" ] && measure_dll before "$before/x64/NPSrvwatch.dll"
-measure_dll after "$root/build/x64/NPSrvwatch.dll"
+if [ "${THEME_OFF_RUN:-0}" = 1 ]; then
+    measure_dll themeoff "$root/build/x64/NPSrvwatch.dll"
+else
+    [ -n "$before" ] && measure_dll before "$before/x64/NPSrvwatch.dll"
+    measure_dll after "$root/build/x64/NPSrvwatch.dll"
+fi
 WINE
-export work rounds page_runs before root
+export work rounds page_runs before root load_start
 xvfb-run -a -s "-screen 0 1280x2048x24" scripts/with-wine.sh bash "$work/wine_part.sh"
+if [ "$theme_off" = 1 ]; then
+    # A copy of the prefix (its wineserver stopped by with-wine.sh) with the theme off.
+    cp -a "$(source scripts/wine-env.sh && echo "$WINEPREFIX")" "$work/prefix-theme-off"
+    sed -i 's/^"ThemeActive"="1"/"ThemeActive"="0"/' "$work/prefix-theme-off/user.reg"
+    WINEPREFIX="$work/prefix-theme-off" THEME_OFF_RUN=1 \
+        xvfb-run -a -s "-screen 0 1280x2048x24" scripts/with-wine.sh bash "$work/wine_part.sh"
+fi
 
 python3 - "$work" "$page_runs" "$before" <<'EOF'
 import json, os, statistics, sys, datetime
 work, runs, before = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 labels = (["before"] if before else []) + ["after"]
+if os.path.exists(os.path.join(work, "themeoff.bench")): labels.append("themeoff")
 
 def bench(label):
     figures = {}
@@ -155,14 +173,15 @@ def num(figures, name):
 
 results = {label: (bench(label), page(label)) for label in labels}
 qs_total = statistics.median(qs_times)
+ratio_labels = [l for l in labels if l != "before"]
 def add(name, unit, values, peer=None, ratio=False):
     digits = 0 if unit in ("count", "bytes", "%") else 2
     cells = [fmt(values.get(l), digits) for l in labels]
     peer_cell = fmt(peer, digits) if peer is not None else ""
-    ratio_cell = ""
-    if ratio and peer and values.get("after") is not None:
-        ratio_cell = "%.2f" % (values["after"] / peer)
-    rows.append([name, unit] + cells + [peer_cell, ratio_cell])
+    ratio_cells = []
+    for l in ratio_labels:
+        ratio_cells.append("%.2f" % (values[l] / peer) if ratio and peer and values.get(l) is not None else "")
+    rows.append([name, unit] + cells + [peer_cell] + ratio_cells)
 
 for game in ["quake3", "kingpin", "halflife", "unreal"]:
     vals = {l: num(results[l][0], "reply_to_repaint_ms." + game) for l in labels}
@@ -188,6 +207,7 @@ add("pings within 1 ms of quakestat's", "%", within)
 sizes = {}
 for l in labels:
     base = before if l == "before" else os.path.join(os.getcwd(), "dist")
+    if l == "themeoff": continue
     for arch in ["x86", "x64"]:
         path = os.path.join(base, arch, "NPSrvwatch.dll")
         sizes.setdefault(arch, {})[l] = os.path.getsize(path) if os.path.exists(path) else None
@@ -201,12 +221,14 @@ for name, key in [("GDI objects per panel", "gdi_objects_per_panel"), ("USER obj
     add(name + (" (n/a: Wine does not count them)" if results["after"][0].get(key) == "n/a" else ""), "count",
         {l: num(results[l][0], key) for l in labels})
 
-header = ["figure", "unit"] + labels + ["quakestat", "after / quakestat"]
+names = {"before": "before", "after": "after", "themeoff": "after, Wine's theme off"}
+header = ["figure", "unit"] + [names[l] for l in labels] + ["quakestat"] + ["%s / quakestat" % names[l] for l in ratio_labels]
 lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
 lines += ["| " + " | ".join(r) + " |" for r in rows]
 table = "\n".join(lines)
 print(table)
-load = open("/proc/loadavg").read().split()[0]
+load = "%s at the start, %s at the end" % (os.environ.get("load_start", "?").split()[0],
+                                          open("/proc/loadavg").read().split()[0])
 # What follows the marker in the existing file is written by hand and kept.
 marker = "<!-- written by hand below; scripts/bench.sh keeps it -->"
 kept = ""
@@ -235,6 +257,11 @@ with open("docs/benchmarks.md", "w") as doc:
               "sends the first query); quakestat's figure is its whole run over the same 64 servers "
               "(`quakestat -raw , -f FILE`).\n")
     doc.write("- Pings: each panel's ping on the page against quakestat's median for the same server.\n")
+    if "themeoff" in labels:
+        doc.write("- Wine's theme: the project's Wine prefix has Wine's default visual theme, which draws the "
+                  "lists' scroll bars and headers from stretched images; the column \"after, Wine's theme off\" "
+                  "is the same DLL in a copy of the prefix with the theme switched off (classic scroll bars and "
+                  "headers), to show how much of a figure is Wine's theme.\n")
     doc.write("- Private bytes: Wine answers 0 for a process's private bytes, so the bench reads the "
               "process's resident anonymous memory from Linux; GDI and USER object counts are not "
               "available under Wine.\n")
