@@ -220,14 +220,29 @@ TEST(ReceiveThread, OnePerInstanceEndingBeforeNPP_DestroyReturns) {
         std::unique_ptr<KingpinPanel> panel(new KingpinPanel(host, silent()));
         int withQuery = threadsOfThisProcess() - 1;  // less the panel's own server
         EXPECT_GE(withQuery, beforePanel + 1) << "no thread watches the outstanding query";
+        HANDLE first = panel->record()->query.thread;
+        ASSERT_TRUE(first != NULL);
+        DWORD firstId = GetThreadId(first);
         for (int i = 0; i < 20; i++) panel->command(IDC_REFRESH);
         EXPECT_LE(threadsOfThisProcess() - 1, withQuery) << "new queries made threads of their own";
+        EXPECT_EQ(first, panel->record()->query.thread) << "a new query replaced the instance's thread";
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(first, 0)) << "the instance's thread ended with a query";
+        EXPECT_EQ(firstId, GetThreadId(panel->record()->query.thread));
         ASSERT_TRUE(panel->waitForStatus("Timed out"));
         EXPECT_LE(threadsOfThisProcess() - 1, withQuery);
+        // Leaving its window ends the thread (it posts to that window); the next query, on
+        // the window attached again, makes the next one.
+        panel->embed->setWindow(NULL);
+        EXPECT_TRUE(panel->record()->query.thread == NULL) << "the thread outlived the instance's window";
+        panel->embed->setWindow(panel->window());
+        panel->command(IDC_REFRESH);
+        EXPECT_TRUE(panel->record()->query.thread != NULL);
         panel.reset();
-        EXPECT_LE(threadsOfThisProcess(), beforePanel) << "the instance's thread outlived it";
+        // A pool thread Wine started meanwhile may still be about: ours never ends later.
+        EXPECT_TRUE(fstest::pumpUntil([&] { return threadsOfThisProcess() <= beforePanel; }, 10000))
+            << "the instance's thread outlived it";
     }
-    fstest::pumpFor(50);
+    ASSERT_TRUE(fstest::pumpUntil([&] { return threadsOfThisProcess() <= threads; }, 10000));
 
     for (int i = 0; i < 100; i++) {
         Embed embed(host, fswin::KINGPIN_MIME, attributes, 300, 40);
