@@ -104,9 +104,56 @@ private:
     HKEY key_;
 };
 
+// A window that posts itself its message again each time it gets it, up to LIMIT times:
+// a queue that does not run empty, as sixteen panels refreshing every second against
+// flooding servers keep it.
+struct EndlessQueue {
+    static constexpr int LIMIT = 100000;
+    static int dispatched;
+    HWND window;
+    EndlessQueue() {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = procedure;
+        windowClass.lpszClassName = "FragscopeTestEndlessQueue";
+        RegisterClassA(&windowClass);
+        window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+        dispatched = 0;
+        PostMessageA(window, WM_APP, 0, 0);
+    }
+    ~EndlessQueue() {
+        DestroyWindow(window);
+        MSG message;
+        while (PeekMessageA(&message, NULL, WM_APP, WM_APP, PM_REMOVE)) {
+        }
+    }
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+        if (++dispatched < LIMIT) PostMessageA(window, WM_APP, 0, 0);
+        return 0;
+    }
+};
+int EndlessQueue::dispatched = 0;
+
+// The test host's pumps end on time while the queue never runs empty: a pump that waited
+// for an empty queue kept the soak's first destroyed embed from coming back.
+TEST(TestHostPump, EndsWhileTheQueueNeverRunsEmpty) {
+    PluginHost host;
+    {
+        EndlessQueue queue;
+        fstest::pumpFor(50);
+        EXPECT_GT(EndlessQueue::dispatched, 0);
+        EXPECT_LT(EndlessQueue::dispatched, EndlessQueue::LIMIT) << "pumpFor waited for an empty queue";
+    }
+    {
+        EndlessQueue queue;
+        std::unique_ptr<Embed> panel(new Embed(host, "application/x-fragscope-plugin", Attributes{{"server", "127.0.0.1:1"}}));
+        panel.reset();
+        EXPECT_LT(EndlessQueue::dispatched, EndlessQueue::LIMIT) << "an embed's destructor waited for an empty queue";
+    }
+}
+
 TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
-    // Not in the test command yet: its first create, detach and destroy cycle against the
-    // flooding servers does not come back (see docs/reliability.md).
+    // Minutes long: scripts/soak.sh runs it.
     if (getenv("FRAGSCOPE_SOAK_REFRESHES") == NULL) GTEST_SKIP() << "the soak runs from scripts/soak.sh";
     const int refreshes = fromEnvironment("FRAGSCOPE_SOAK_REFRESHES", 320);
     const int cycles = fromEnvironment("FRAGSCOPE_SOAK_CYCLES", 100);
