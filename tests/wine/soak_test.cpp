@@ -21,6 +21,11 @@ using fstest::PluginHost;
 
 namespace {
 
+// The test host stacks its embeds down the screen, and an embed below its bottom edge
+// gets no first paint and sends no query: the sixteen panels and a cycle's embed fit
+// (17 x 56 pixels in 1,024).
+const int PANEL_HEIGHT = 56;
+
 // Heap bytes that may come and go with Wine's own caches; a leak of a row, a text or a
 // socket buffer per refresh or per cycle grows the heap by far more over the soak.
 const size_t HEAP_SLACK = 512 * 1024;
@@ -165,7 +170,7 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
         const Game& game = GAMES[i % 4];
         servers.emplace_back(new FakeUdpServer(misbehaving(i / 4, fstest::readCapture(game.capture))));
         std::string server = "127.0.0.1:" + std::to_string(servers.back()->port() - game.portOffset);
-        panels.emplace_back(new Embed(host, game.mimeType, Attributes{{"server", server}}, 240, 120));
+        panels.emplace_back(new Embed(host, game.mimeType, Attributes{{"server", server}}, 240, PANEL_HEIGHT));
         ASSERT_NE(nullptr, panels.back()->record());
     }
     auto refreshAll = [&](int count) {
@@ -176,11 +181,27 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
         }
         pumpFor(600);  // the last replies and reply timers
     };
-    for (auto& panel : panels) SendMessageA(panel->record()->hwnd, WM_COMMAND, IDM_AUTOREFRESH, 0);
+    auto toggleAutoRefresh = [&] {
+        for (auto& panel : panels) SendMessageA(panel->record()->hwnd, WM_COMMAND, IDM_AUTOREFRESH, 0);
+    };
+    // Counted at rest: the automatic refresh off, every panel refreshed once more and its
+    // query ended by a reply, an error or the reply timer. Each panel then holds what its
+    // server leaves it every time (the Half Life and Unreal Tournament sockets stay open
+    // after a reply), where a count taken while queries come and go would differ by the
+    // sockets, threads and events of the queries under way.
+    auto countAtRest = [&] {
+        toggleAutoRefresh();
+        refreshAll(16);
+        pumpFor(REPLY_TIMEOUT_MS + 300);
+        Counts counts = countNow();
+        toggleAutoRefresh();
+        return counts;
+    };
+    toggleAutoRefresh();
     fprintf(stderr, "soak: panels up\n");
     refreshAll(64);  // lists, fonts and sockets of every panel exist once
     fprintf(stderr, "soak: warmed\n");
-    Counts before = countNow();
+    Counts before = countAtRest();
     print("before", before);
     ASSERT_GT(before.gdiObjects, 0) << "cannot read the GDI handle table";
     ASSERT_GT(before.handles, 0) << "cannot read the handle list";
@@ -188,20 +209,25 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
 
     refreshAll(refreshes);
     fprintf(stderr, "soak: %d refreshes\n", refreshes);
+    int outstanding = 0;
     for (int i = 0; i < cycles; i++) {
         const Game& game = GAMES[i % 4];
         FakeUdpServer& server = *servers[i % 16];
         std::string address = "127.0.0.1:" + std::to_string(server.port() - game.portOffset);
-        Embed cycle(host, game.mimeType, Attributes{{"server", address}}, 240, 120);
-        // The query is on its way; the window goes and the instance with it.
+        Embed cycle(host, game.mimeType, Attributes{{"server", address}}, 240, PANEL_HEIGHT);
+        // The first paint sent the query, which is on its way; the window goes and the
+        // instance with it.
+        outstanding += cycle.record()->sock != INVALID_SOCKET;
         EXPECT_EQ(NPERR_NO_ERROR, cycle.setWindow(NULL));
         EXPECT_EQ(NPERR_NO_ERROR, cycle.destroy());
         if (i % 8 == 7) pumpFor(2);
         if (i % 100 == 99) fprintf(stderr, "soak: %d cycles\n", i + 1);
     }
-    pumpFor(1500);
-    Counts after = countNow();
+    Counts after = countAtRest();
     print("after", after);
+    printf("[ soak     ] %d refreshes pressed, %d create, attach, detach and destroy cycles, %d of them with their query "
+           "outstanding\n", refreshes, cycles, outstanding);
+    EXPECT_EQ(cycles, outstanding) << "cycles whose query was on its way when the window went";
 
     EXPECT_EQ(before.allocations, after.allocations) << "NPN_MemAlloc blocks";
     // Every cycle's instance took its record through NPN_MemAlloc and gave it back.
@@ -213,7 +239,7 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     EXPECT_LE(after.gdiObjects, before.gdiObjects + 4) << "GDI objects";
     EXPECT_LE(after.handles, before.handles + 8) << "kernel handles and sockets";
     EXPECT_LE(after.heapBytes, before.heapBytes + HEAP_SLACK) << "heap bytes";
-    for (auto& panel : panels) SendMessageA(panel->record()->hwnd, WM_COMMAND, IDM_AUTOREFRESH, 0);
+    toggleAutoRefresh();
 }
 
 }  // namespace
