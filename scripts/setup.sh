@@ -11,8 +11,9 @@ set -euo pipefail
 # readers for the end-to-end tests.
 packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
           fontconfig fonts-liberation python3 openarena-server qstat clang libclang-rt-14-dev
-          qemu-user  # qemu-user: the 32-bit Wine runtime of scripts/x86-wine.sh
-          ccache)    # ccache: scripts/build.sh compiles each source once across build trees and clones
+          ccache)  # ccache: scripts/build.sh compiles each source once across build trees and clones
+# The 32-bit Wine runtime, qemu's emulation included, is scripts/x86-wine.sh's own: it makes
+# it in build/x86-wine the first time the tests or the 32-bit demo need it.
 faces=("Liberation Sans")
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The 32-bit Wine runtime: this machine's kernel cannot execute 32-bit code, so Debian's
 # 32-bit Wine loader runs under qemu's user-mode emulation while the wineserver and Wine's
-# 64-bit side run natively. Everything lives in build/x86-wine; the system's packages are
-# left as they are.
+# 64-bit side run natively. Everything lives in build/x86-wine, qemu included (a statically
+# linked qemu-i386 from bookworm-backports: Debian 12's own 7.2 crashes threaded Wine
+# processes); the system's packages are left as they are.
 #
 #   scripts/x86-wine.sh make                   make the runtime (once; later runs reuse it)
 #   scripts/x86-wine.sh exec PROGRAM.exe ARGS  run a 32-bit Windows program (ctest's emulator)
@@ -20,6 +21,8 @@ ROOT="$HOME_DIR/root"
 APT_DIR="$HOME_DIR/apt"
 PREFIX="$HOME_DIR/prefix"
 BIN="$ROOT/usr/lib/wine"
+QEMU_DIR="$HOME_DIR/qemu"
+QEMU="$QEMU_DIR/usr/bin/qemu-i386"
 MIRROR="${FRAGSCOPE_DEBIAN_MIRROR:-http://deb.debian.org}"
 
 say() { echo "== x86-wine: $*" >&2; }
@@ -46,6 +49,7 @@ download_packages() {
 deb [arch=i386,amd64 signed-by=$keyring] $MIRROR/debian bookworm main
 deb [arch=i386,amd64 signed-by=$keyring] $MIRROR/debian bookworm-updates main
 deb [arch=i386,amd64 signed-by=$keyring] $MIRROR/debian-security bookworm-security main
+deb [arch=amd64 signed-by=$keyring] $MIRROR/debian bookworm-backports main
 SOURCES
     say "reading the i386 package lists"
     private_apt update >/dev/null
@@ -53,6 +57,18 @@ SOURCES
     private_apt install -y --download-only "wine32:i386=$version" "libwine:i386=$version" >/dev/null
     # The 64-bit side of the same version, from the system's cache when it is there.
     (cd "$APT_DIR/debs" && private_apt download "wine64:amd64=$version" "libwine:amd64=$version" >/dev/null)
+    # The emulator: its own folder, not the root the emulated processes see.
+    say "downloading qemu's user-mode emulation from bookworm-backports (about 60 MB, once)"
+    mkdir -p "$APT_DIR/qemu"
+    rm -f "$APT_DIR"/qemu/*.deb
+    (cd "$APT_DIR/qemu" && private_apt download "qemu-user:amd64/bookworm-backports" >/dev/null)
+}
+
+unpack_qemu() {
+    rm -rf "$QEMU_DIR"
+    mkdir -p "$QEMU_DIR"
+    dpkg -x "$APT_DIR"/qemu/qemu-user_*.deb "$QEMU_DIR"
+    "$QEMU" --version | head -1 >&2
 }
 
 unpack_packages() {
@@ -72,7 +88,7 @@ install_loader() {
     cat > "$BIN/wine" <<WRAPPER
 #!/bin/sh
 export WINELOADERNOEXEC=1
-exec qemu-i386 -L "$ROOT" -0 "$BIN/wine" "$BIN/wine-i386" "\$@"
+exec "$QEMU" -L "$ROOT" -0 "$BIN/wine" "$BIN/wine-i386" "\$@"
 WRAPPER
     chmod +x "$BIN/wine"
     # The wineserver script picks a server by the machine: it must be the 64-bit one.
@@ -111,38 +127,27 @@ make_zlib_copies() {
     done
 }
 
-# qemu 7.2 ignores MAP_FIXED_NOREPLACE and leaves the trap number -1 in signal contexts;
-# a small i386 library preloaded into every emulated process mends both.
-build_preload() {
-    local work="$HOME_DIR/preload"
-    mkdir -p "$work" "$ROOT/etc"
-    gcc -m32 -O2 -fPIC -fvisibility=hidden -ffreestanding -fno-stack-protector -nostdlib -Wall -Wextra \
-        -c "$PROJECT/scripts/x86-wine-preload.c" -o "$work/preload.o"
-    ld -m elf_i386 -shared -o "$ROOT/usr/lib/libfragscope-x86-preload.so" "$work/preload.o"
-    echo /usr/lib/libfragscope-x86-preload.so > "$ROOT/etc/ld.so.preload"
-}
-
 # The emulated processes read the root's own library cache, not the host's.
 make_library_cache() {
     printf 'include /etc/ld.so.conf.d/*.conf\n/lib/i386-linux-gnu\n/usr/lib/i386-linux-gnu\n' > "$ROOT/etc/ld.so.conf"
     ldconfig -r "$ROOT"
 }
 
+# What the runtime holds changes now and then; a runtime made to an older layout is made
+# again (the downloads are kept).
+LAYOUT=2
+
 make_runtime() {
-    [ -f "$HOME_DIR/ready" ] && [ "$HOME_DIR/ready" -nt "$PROJECT/scripts/x86-wine-preload.c" ] && return 0
-    command -v qemu-i386 >/dev/null || { echo "x86-wine: qemu-i386 is missing (scripts/setup.sh installs qemu-user)" >&2; exit 1; }
+    [ "$(cat "$HOME_DIR/ready" 2>/dev/null)" = "$LAYOUT" ] && return 0
     mkdir -p "$HOME_DIR"
-    if [ ! -f "$HOME_DIR/unpacked" ]; then
-        download_packages
-        unpack_packages
-        install_loader
-        link_windows_dlls
-        make_zlib_copies
-        make_library_cache
-        touch "$HOME_DIR/unpacked"
-    fi
-    build_preload
-    touch "$HOME_DIR/ready"
+    download_packages
+    unpack_packages
+    unpack_qemu
+    install_loader
+    link_windows_dlls
+    make_zlib_copies
+    make_library_cache
+    echo "$LAYOUT" > "$HOME_DIR/ready"
     say "runtime ready in $HOME_DIR"
 }
 

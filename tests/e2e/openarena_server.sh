@@ -14,12 +14,7 @@ DLL="${2:?plug-in DLL}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SERVER_BIN="${OPENARENA_SERVER:-/usr/games/openarena-server}"
 WORK="$(mktemp -d)"
-export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-on_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+. "$ROOT/tests/e2e/wine_env.sh"
 
 SERVER_PID=""
 cleanup() {
@@ -83,7 +78,7 @@ check "the server's status reply is over 1800 bytes ($size)" test "$size" -gt 18
 
 echo "<embed type=\"application/x-fragscope-quake3\" server=\"127.0.0.1:$PORT\" width=\"560\" height=\"240\">" > "$WORK/page.html"
 status=0
-on_display /usr/lib/wine/wine64 "$VIEWER" --json --seconds 3 "$DLL" "$WORK/page.html" > "$WORK/page.json" \
+on_display "${WINE[@]}" "$VIEWER" --json --seconds 3 "$DLL" "$WORK/page.html" > "$WORK/page.json" \
     2> "$WORK/viewer.err" || status=$?
 check "the viewer exits with 0" test "$status" = 0
 quakestat -q3s "127.0.0.1:$PORT" -R -P -carets -raw $'\t' > "$WORK/quakestat.txt"

@@ -16,14 +16,7 @@ VIEWER="${1:?viewer}"
 SERVERS="${2:-}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
-export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=/usr/lib/wine/wine64
-# The display the test run already has (scripts/test.sh runs under Xvfb), else one of its own.
-on_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+. "$ROOT/tests/e2e/wine_env.sh"
 
 KEYS='HKCU\Software\MozillaPlugins'
 KEY64="$KEYS\\@fragscope.invalid/Fragscope-64"
@@ -33,7 +26,7 @@ UNPACKED="$WINEPREFIX/drive_c/Fragscope package test"
 SERVERS_PID=""
 cleanup() {
     if [ -n "$SERVERS_PID" ]; then kill "$SERVERS_PID" 2>/dev/null || true; wait "$SERVERS_PID" 2>/dev/null || true; fi
-    for key in "$KEY64" "$KEY32"; do "$WINE" reg delete "$key" /f >/dev/null 2>&1 || true; done
+    for key in "$KEY64" "$KEY32"; do "${WINE[@]}" reg delete "$key" /f >/dev/null 2>&1 || true; done
     rm -rf "$WORK" "$UNPACKED"
 }
 trap cleanup EXIT
@@ -45,10 +38,10 @@ check() {  # check DESCRIPTION COMMAND...
     local what="$1"; shift
     if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
-key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
+key_exists() { "${WINE[@]}" reg query "$1" >/dev/null 2>&1; }
 key_missing() { ! key_exists "$1"; }
 # The data of one value, as reg query prints it: "    NAME    REG_SZ    DATA".
-value_of() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"; }
+value_of() { "${WINE[@]}" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"; }
 
 # ---- The zip: the same bytes from two runs, the release's files, Windows line ends.
 VERSION=$(sed -n 's/^#define FRAGSCOPE_VERSION_TEXT "\(.*\)"$/\1/p' "$ROOT/resources/version.h")
@@ -93,7 +86,7 @@ check "the licence is the MIT licence of the Fragscope project" \
 WIN_TOP="C:\\Fragscope package test\\$top"
 run_cmd() {  # run_cmd NAME WINDOWS_PATH: its output in $WORK/NAME.out, its status in $WORK/NAME.status
     local status=0
-    "$WINE" cmd /c "$2" > "$WORK/$1.out" 2>&1 || status=$?
+    "${WINE[@]}" cmd /c "$2" > "$WORK/$1.out" 2>&1 || status=$?
     echo "$status" > "$WORK/$1.status"
 }
 run_cmd install64 "$WIN_TOP\\64-bit browser\\install.cmd"
@@ -126,7 +119,7 @@ sed -e "s/127.0.0.1:27960/127.0.0.1:$(port quake3)/" -e "s/127.0.0.1:31510/127.0
     "$UNPACKED/$top/examples/demo.html" > "$WORK/demo.html"
 
 status=0
-on_display "$WINE" "$VIEWER" --json --seconds 4 "$WORK/demo.html" > "$WORK/page.json" 2> "$WORK/viewer.err" || status=$?
+on_display "${WINE[@]}" "$VIEWER" --json --seconds 4 "$WORK/demo.html" > "$WORK/page.json" 2> "$WORK/viewer.err" || status=$?
 J="$WORK/page.json"
 count() { grep -c -- "$1" "$J" || true; }
 check "the viewer exits with 0" test "$status" = 0
@@ -153,7 +146,7 @@ check "the 64-bit key is gone" key_missing "$KEY64"
 check "the 32-bit key is still there" key_exists "$KEY32"
 check "the settings stay while the 32-bit build is registered" key_exists "$SETTINGS\\srvwatch"
 status=0
-on_display "$WINE" "$VIEWER" --seconds 1 "$WORK/demo.html" > /dev/null 2> "$WORK/only32.err" || status=$?
+on_display "${WINE[@]}" "$VIEWER" --seconds 1 "$WORK/demo.html" > /dev/null 2> "$WORK/only32.err" || status=$?
 check "with only the 32-bit build registered the 64-bit viewer loads nothing, and says why" \
     test "$status" = 1 -a -n "$(grep -F "Fragscope-32: $WIN_TOP\\32-bit browser\\NPSrvwatch.dll: a 32-bit DLL, for 32-bit browsers; this viewer is 64-bit" "$WORK/only32.err")"
 run_cmd uninstall32 "$WIN_TOP\\32-bit browser\\uninstall.cmd"
@@ -161,13 +154,13 @@ check "uninstall.cmd (32-bit) succeeds" test "$(cat "$WORK/uninstall32.status")"
 check "the 32-bit key is gone" key_missing "$KEY32"
 check "the settings are gone with the last registration" key_missing "$SETTINGS"
 check "nothing named Fragscope is left under MozillaPlugins" \
-    test -z "$("$WINE" reg query "$KEYS" /s 2>/dev/null | grep -i fragscope)"
+    test -z "$("${WINE[@]}" reg query "$KEYS" /s 2>/dev/null | grep -i fragscope)"
 run_cmd uninstall-again "$WIN_TOP\\64-bit browser\\uninstall.cmd"
 check "uninstalling twice is harmless" \
     test "$(cat "$WORK/uninstall-again.status")" = 0 -a -n "$(grep 'nothing to remove' "$WORK/uninstall-again.out")"
 
 status=0
-on_display "$WINE" "$VIEWER" --json --seconds 1 "$WORK/demo.html" > "$WORK/none.json" 2> "$WORK/none.err" || status=$?
+on_display "${WINE[@]}" "$VIEWER" --json --seconds 1 "$WORK/demo.html" > "$WORK/none.json" 2> "$WORK/none.err" || status=$?
 check "without the plug-in the viewer exits with 1" test "$status" = 1
 check "the viewer says it found no plug-in for the page's types" \
     grep -qF "no installed plug-in serves the page's types (application/x-fragscope-quake3" "$WORK/none.err"
@@ -176,17 +169,17 @@ check "the viewer names the registry key it looked at" \
 check "the viewer names the plugins folder it looked at" grep -qF "\\plugins: no such folder" "$WORK/none.err"
 
 status=0
-on_display "$WINE" "$WORK/beside/fragscope-viewer.exe" --json --seconds 2 "$WORK/demo.html" \
+on_display "${WINE[@]}" "$WORK/beside/fragscope-viewer.exe" --json --seconds 2 "$WORK/demo.html" \
     > "$WORK/beside.json" 2> "$WORK/beside.err" || status=$?
 check "the viewer loads the DLL of the plugins folder beside it" \
     test "$status" = 0 -a "$(grep -c '"state": "running"' "$WORK/beside.json")" = 4 \
          -a -n "$(grep '"pluginFoundIn": ".*\\\\beside\\\\plugins"' "$WORK/beside.json")"
 
 # ---- The .reg files: a key for the fixed folder, and its removal.
-"$WINE" regedit /s "$WIN_TOP\\64-bit browser\\install.reg" >/dev/null 2>&1 || true
+"${WINE[@]}" regedit /s "$WIN_TOP\\64-bit browser\\install.reg" >/dev/null 2>&1 || true
 check "install.reg registers the DLL in its fixed folder" \
     test "$(value_of "$KEY64" Path)" = 'C:\Fragscope\64-bit browser\NPSrvwatch.dll'
-"$WINE" regedit /s "$WIN_TOP\\64-bit browser\\uninstall.reg" >/dev/null 2>&1 || true
+"${WINE[@]}" regedit /s "$WIN_TOP\\64-bit browser\\uninstall.reg" >/dev/null 2>&1 || true
 check "uninstall.reg removes that key" key_missing "$KEY64"
 
 if [ "$failures" -gt 0 ]; then

@@ -13,12 +13,7 @@ VIEWER="${1:?viewer}"
 DLL="${2:?plug-in DLL}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
-export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-on_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+. "$ROOT/tests/e2e/wine_env.sh"
 
 SERVERS_PID=""
 cleanup() {
@@ -61,7 +56,7 @@ port() { awk -v g="$1" '$1 == g { print $2 }' "$WORK/ports.txt"; }
     echo "<embed type=\"application/x-fragscope-unreal\" server=\"127.0.0.1:$(port unreal)\" width=\"560\" height=\"240\">"
 } > "$WORK/page.html"
 status=0
-on_display /usr/lib/wine/wine64 "$VIEWER" --json --seconds 3 "$DLL" "$WORK/page.html" > "$WORK/page.json" \
+on_display "${WINE[@]}" "$VIEWER" --json --seconds 3 "$DLL" "$WORK/page.html" > "$WORK/page.json" \
     2> "$WORK/viewer.err" || status=$?
 check "the viewer exits with 0" test "$status" = 0
 check "every panel accepted its server's replies" test "$(grep -c '"status": ""' "$WORK/page.json")" = 4
