@@ -151,7 +151,8 @@ TEST(TestHostPump, EndsWhileTheQueueNeverRunsEmpty) {
     }
     {
         EndlessQueue queue;
-        std::unique_ptr<Embed> panel(new Embed(host, "application/x-fragscope-plugin", Attributes{{"server", "127.0.0.1:1"}}));
+        const Attributes server{{"server", "127.0.0.1:1"}};
+        std::unique_ptr<Embed> panel(new Embed(host, "application/x-fragscope-plugin", server));
         panel.reset();
         EXPECT_LT(EndlessQueue::dispatched, EndlessQueue::LIMIT) << "an embed's destructor waited for an empty queue";
     }
@@ -225,8 +226,9 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     }
     Counts after = countAtRest();
     print("after", after);
-    printf("[ soak     ] %d refreshes pressed, %d create, attach, detach and destroy cycles, %d of them with their query "
-           "outstanding\n", refreshes, cycles, outstanding);
+    printf("[ soak     ] %d refreshes pressed, %d create, attach, detach and destroy cycles, %d of them with "
+           "their query outstanding\n",
+           refreshes, cycles, outstanding);
     EXPECT_EQ(cycles, outstanding) << "cycles whose query was on its way when the window went";
 
     EXPECT_EQ(before.allocations, after.allocations) << "NPN_MemAlloc blocks";
