@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,12 +39,32 @@ struct Counts {
     size_t heapBytes;
     int allocations;  // NPN_MemAlloc blocks not given back
     int memAllocs, memFrees;
+    std::map<std::string, int> handleTypes;  // kernel handles by type, to tell what grew
 };
 
+std::map<std::string, int> byType(const std::string& handles) {
+    std::map<std::string, int> types;
+    size_t start = 0;
+    for (size_t end; (end = handles.find(' ', start)) != std::string::npos; start = end + 1) {
+        std::string entry = handles.substr(start, end - start);
+        types[entry.substr(0, entry.find(':'))]++;
+    }
+    return types;
+}
+
+std::string typesText(const std::map<std::string, int>& types) {
+    std::string text;
+    for (const auto& type : types) text += type.first + " " + std::to_string(type.second) + ", ";
+    return text;
+}
+
 Counts countNow() {
-    return {fstest::gdiObjects(),     fstest::threadWindows(),          fstest::kernelHandles(),
-            fstest::heapBytesInUse(), PluginHost::liveAllocations(),    PluginHost::totalAllocations(),
-            PluginHost::totalFrees()};
+    std::string handles;
+    Counts counts{fstest::gdiObjects(),     fstest::threadWindows(),       fstest::kernelHandles(&handles),
+                  fstest::heapBytesInUse(), PluginHost::liveAllocations(), PluginHost::totalAllocations(),
+                  PluginHost::totalFrees(),  {}};
+    counts.handleTypes = byType(handles);
+    return counts;
 }
 
 void print(const char* when, const Counts& c) {
@@ -190,10 +212,19 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     // server leaves it every time (the Half Life and Unreal Tournament sockets stay open
     // after a reply), where a count taken while queries come and go would differ by the
     // sockets, threads and events of the queries under way.
+    auto waiting = [&] {
+        for (auto& panel : panels) {
+            if (strcmp(panel->record()->statusText, "Waiting for response") == 0) return true;
+        }
+        return false;
+    };
     auto countAtRest = [&] {
         toggleAutoRefresh();
         refreshAll(16);
-        pumpFor(REPLY_TIMEOUT_MS + 300);
+        // The silent servers' panels wait for their reply timer, which a busy machine
+        // delays: a count taken before it fires finds their queries' handles.
+        fstest::pumpUntil([&] { return !waiting(); }, 20 * REPLY_TIMEOUT_MS);
+        pumpFor(300);
         Counts counts = countNow();
         toggleAutoRefresh();
         return counts;
@@ -239,7 +270,9 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     // Wine's own threads and caches make a few GDI objects and handles come and go; a leak
     // per refresh or per cycle would be hundreds.
     EXPECT_LE(after.gdiObjects, before.gdiObjects + 4) << "GDI objects";
-    EXPECT_LE(after.handles, before.handles + 8) << "kernel handles and sockets";
+    EXPECT_LE(after.handles, before.handles + 8) << "kernel handles and sockets; before: "
+                                                 << typesText(before.handleTypes)
+                                                 << "after: " << typesText(after.handleTypes);
     EXPECT_LE(after.heapBytes, before.heapBytes + HEAP_SLACK) << "heap bytes";
     toggleAutoRefresh();
 }
