@@ -264,8 +264,8 @@ TEST(MisbehavingServer, ClosedPortEndsInAnError) {
 }
 
 // The largest datagram UDP carries, 65,507 bytes, holding far more rows than a list
-// takes: read whole and shown, each list stopped at its 512 rows (an Unreal Tournament
-// players datagram at the 64 players it may hold).
+// takes: taken in without error and shown, each list stopped at its 512 rows (an Unreal
+// Tournament players datagram at the 64 players it may hold).
 struct LargestCase {
     const char* mimeType;
     std::function<std::string(size_t)> build;  // a reply of exactly the given length
@@ -274,7 +274,7 @@ struct LargestCase {
     const char* hostName;                      // shown from the reply, or "" when it has none
 };
 
-// Appends rows made by `row(i)` while they fit, then pads the last one to the length.
+// Appends to head the rows that `row(i)` makes while they and the tail fit in length.
 std::string fillTo(std::string head, const std::string& tail, size_t length,
                    const std::function<std::string(int)>& row) {
     for (int i = 0;; i++) {
