@@ -68,9 +68,11 @@ Counts countNow() {
 }
 
 void print(const char* when, const Counts& c) {
-    printf("[ soak     ] %s: GDI objects %d, windows %d, kernel handles %d, heap bytes in use %zu, "
-           "NPN_MemAlloc blocks live %d (%d allocated, %d freed)\n",
-           when, c.gdiObjects, c.windows, c.handles, c.heapBytes, c.allocations, c.memAllocs, c.memFrees);
+    auto untyped = c.handleTypes.find("0");
+    printf("[ soak     ] %s: GDI objects %d, windows %d, kernel handles %d (%d of them Wine's of no type), heap "
+           "bytes in use %zu, NPN_MemAlloc blocks live %d (%d allocated, %d freed)\n",
+           when, c.gdiObjects, c.windows, c.handles, untyped == c.handleTypes.end() ? 0 : untyped->second,
+           c.heapBytes, c.allocations, c.memAllocs, c.memFrees);
 }
 
 int fromEnvironment(const char* name, int fallback) {
@@ -270,11 +272,18 @@ TEST(Soak, PanelsAgainstMisbehavingServersGrowNothing) {
     // Wine's own threads and caches make a few GDI objects and handles come and go; a leak
     // per refresh or per cycle would be hundreds.
     EXPECT_LE(after.gdiObjects, before.gdiObjects + 4) << "GDI objects";
-    EXPECT_LE(after.handles, before.handles + 8) << "kernel handles and sockets; before: "
-                                                 << typesText(before.handleTypes)
-                                                 << "after: " << typesText(after.handleTypes);
+    // Handles of the kinds a query makes (sockets, events, threads) may differ by Wine's
+    // few; Wine's own objects of no type (type 0 in the handle list, none of them the
+    // plug-in's making) came and went by up to 10 over a full run. A leak per query or per
+    // cycle would be thousands of either.
+    const int untypedBefore = before.handleTypes["0"], untypedAfter = after.handleTypes["0"];
+    EXPECT_LE(after.handles - untypedAfter, before.handles - untypedBefore + 8)
+        << "kernel handles and sockets; before: " << typesText(before.handleTypes)
+        << "after: " << typesText(after.handleTypes);
+    EXPECT_LE(untypedAfter, untypedBefore + 64) << "Wine's objects of no type";
     EXPECT_LE(after.heapBytes, before.heapBytes + HEAP_SLACK) << "heap bytes";
     toggleAutoRefresh();
 }
 
 }  // namespace
+
