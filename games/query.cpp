@@ -229,12 +229,18 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
     // low whenever the thread is paused in between.
     query->sendTime = timeStamp();
     instance->pingTime = query->sendTime;
+    // Every datagram is sent before a failure is reported, with the error of the first
+    // send that failed: a later send that succeeds leaves the socket layer's error at 0.
     int failed = 0;
+    int firstError = 0;
     for (int i = 0; i < query->datagramCount; i++) {
         const QueryDatagram* datagram = &query->datagrams[i];
-        if (send(instance->sock, datagram->bytes, datagram->length, 0) != datagram->length) failed = 1;
+        if (send(instance->sock, datagram->bytes, datagram->length, 0) == datagram->length) continue;
+        if (!failed) firstError = WSAGetLastError();
+        failed = 1;
     }
     if (failed) {
+        WSASetLastError(firstError);
         setSocketError(instance, "Send error (%d)");
         return 0;
     }

@@ -1,5 +1,5 @@
 // Servers that keep answering, and datagrams no reply should be: a flood of replies at a
-// panel grows no list past what it may hold, the thread that reads them never blocks for
+// panel leaves no more rows than one reply, the thread that reads them never blocks for
 // long, and empty datagrams are refused without harm.
 #include <gtest/gtest.h>
 
@@ -122,14 +122,32 @@ struct FloodCase {
     size_t rowsOfOneReply;  // players rows the reply carries
 };
 
+struct RowCounts {
+    size_t players, rules;
+};
+
+// What one copy of the reply puts in the lists, sent once after the query as the flood's
+// copies are: the most any number of copies may leave there.
+RowCounts rowsOfOneCopy(PluginHost& host, const FloodCase& c, const std::string& reply) {
+    FakeUdpServer server(silent());
+    ShellQuery query(host, c.mimeType, "127.0.0.1:" + gamePort(c.mimeType, server));
+    if (query.send() != 1 || !fstest::pumpUntil([&] { return server.requestCount() > 0; })) return {0, 0};
+    server.sendToLastSender(reply);
+    query.waitForResults(1);
+    fstest::pumpFor(200);
+    return {query.players().size(), query.rules().size()};
+}
+
 class RepeatedReplies : public ::testing::TestWithParam<FloodCase> {};
 
-TEST_P(RepeatedReplies, GrowNoListPastItsCapAndBlockNothingForLong) {
+TEST_P(RepeatedReplies, LeaveNoMoreRowsThanOneReplyAndBlockNothingForLong) {
     const FloodCase& c = GetParam();
     const std::string reply = fstest::readCapture(c.capture);
     ASSERT_FALSE(reply.empty());
     const int COUNT = 10000;
     PluginHost host;
+    const RowCounts one = rowsOfOneCopy(host, c, reply);
+    ASSERT_EQ(c.rowsOfOneReply, one.players) << c.capture << ": one copy of the reply";
     FakeUdpServer server(silent());
     ShellQuery query(host, c.mimeType, "127.0.0.1:" + gamePort(c.mimeType, server));
     ASSERT_EQ(1, query.send()) << query.record()->statusText;
@@ -141,26 +159,30 @@ TEST_P(RepeatedReplies, GrowNoListPastItsCapAndBlockNothingForLong) {
         dispatchMeasured([] { return false; }, 300, longest);
     }
     size_t players = query.players().size();
-    EXPECT_GE(players, c.rowsOfOneReply) << c.capture;
-    // No list grows past 512 rows, whatever the flood: more than one reply of any game
-    // carries (255 Half Life players at most, a Quake 3 reply's 1,800 bytes).
+    size_t rules = query.rules().size();
+    // Each reply kind is taken once per query: 10,000 copies leave what one leaves.
+    EXPECT_EQ(one.players, players) << c.capture;
+    EXPECT_LE(rules, one.rules) << c.capture;
+    // And whatever a query takes in, no list grows past its cap of 512 rows.
     EXPECT_LE(players, 512u) << c.capture;
-    EXPECT_LE(query.rules().size(), 512u) << c.capture;
+    EXPECT_LE(rules, 512u) << c.capture;
     EXPECT_LT(longest.processorMs, 250.0) << c.capture << ": one message kept the thread " << longest.processorMs
                                           << " ms";
     PluginInstance* record = query.record();
     EXPECT_LT(strlen(record->hostName), sizeof record->hostName);
     EXPECT_LT(strlen(record->playerCountText), sizeof record->playerCountText);
-    printf("[ flood    ] %s: %d replies sent, %zu handled, %zu player rows, longest message %.1f ms of processor time, %.1f ms on the clock\n",
-           c.capture, COUNT, query.results.size(), players, longest.processorMs, longest.clockMs);
+    printf("[ flood    ] %s: %d replies sent, %zu handled, %zu player rows (one copy: %zu), %zu rules rows (one copy: "
+           "%zu), longest message %.1f ms of processor time, %.1f ms on the clock\n",
+           c.capture, COUNT, query.results.size(), players, one.players, rules, one.rules, longest.processorMs,
+           longest.clockMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryGame, RepeatedReplies,
     ::testing::Values(FloodCase{"application/x-fragscope-halflife", "halflife/players.bin", 3},
                       FloodCase{"application/x-fragscope-unreal", "unreal/players.txt", 2},
-                      FloodCase{"application/x-fragscope-quake3", "quake3/osp_ctf.bin", 1},
-                      FloodCase{"application/x-fragscope-plugin", "kingpin/status_reply.bin", 1}));
+                      FloodCase{"application/x-fragscope-quake3", "quake3/osp_ctf.bin", 4},
+                      FloodCase{"application/x-fragscope-plugin", "kingpin/status_reply.bin", 4}));
 
 // The single-datagram games take one reply and close the socket: a repeat adds nothing.
 TEST(RepeatedReplies, OfASingleDatagramGameAddNoRowsAgain) {

@@ -248,20 +248,30 @@ Embed::~Embed() {
     destroy();
     if (top_ != NULL) DestroyWindow(top_);
     pageBottoms[slot_] = 0;
-    pumpFor(0);
+    dispatchQueued();
+}
+
+// A server that keeps sending, or panels refreshing every second, can keep the queue
+// from ever running empty: no pump waits for an empty queue, each dispatches a bounded
+// batch and then looks at its condition and the clock.
+int dispatchQueued(int most) {
+    MSG message;
+    int dispatched = 0;
+    while (dispatched < most && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        dispatched++;
+    }
+    return dispatched;
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     DWORD start = GetTickCount();
     for (;;) {
-        MSG message;
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        int dispatched = dispatchQueued(64);
         if (done()) return true;
         if ((int)(GetTickCount() - start) >= timeoutMs) return done();
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
+        if (dispatched == 0) MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
     }
 }
 

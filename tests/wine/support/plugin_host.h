@@ -89,8 +89,11 @@ private:
 };
 
 // Dispatches messages of this thread until done() holds or timeoutMs pass; answers done().
+// Ends on time even when the queue never runs empty.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 void pumpFor(int ms);
+// Dispatches what is queued, at most `most` messages, without waiting; answers how many.
+int dispatchQueued(int most = 256);
 
 // A UDP server on 127.0.0.1 in a thread of its own. For every datagram it receives it
 // calls the responder with the request and sends back each returned datagram, after the
