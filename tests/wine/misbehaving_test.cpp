@@ -163,32 +163,46 @@ private:
 };
 
 // A thousand players replies a second for ten seconds at a Half Life panel, whose socket
-// stays open between replies: the panel shows one reply's rows, and no message of the
-// page's loop blocks it for long.
+// stays open between replies, and at an Unreal Tournament panel, which reads datagrams
+// until its reply ends: each panel shows one reply's rows, and no message of the page's
+// loop blocks it for long.
+struct StreamCase {
+    const char* mimeType;
+    std::string reply;
+    size_t rows;
+    const char* someone;
+};
+
 TEST(MisbehavingServer, ThousandDatagramsASecondForTenSeconds) {
-    const std::string reply = halfLifePlayers({"Gordon", "Alyx", "Barney"});
-    PluginHost host;
-    FakeUdpServer server(silent());
-    auto panel = panelOn(host, HALFLIFE, server.port());
-    ASSERT_TRUE(fstest::pumpUntil([&] { return server.requestCount() > 0; }));
-    PageLoop loop;
-    {
-        Stream stream(server, reply, 1000, 10.0);
-        loop.runUntil([&] { return stream.finished.load(); }, 30000);
-        printf("[ stream   ] %ld datagrams in 10 s; the page's loop dispatched %ld messages, the longest took %.1f ms "
-               "of processor time, %.1f ms on the clock\n",
-               stream.sent.load(), loop.messages, loop.longestProcessorMs, loop.longestClockMs);
-        EXPECT_GE(stream.sent, 9000);
+    const StreamCase cases[] = {
+        {HALFLIFE, halfLifePlayers({"Gordon", "Alyx", "Barney"}), 3, "Alyx"},
+        {UNREAL, "\\player_0\\Raptor\\frags_0\\27\\player_1\\Blade\\frags_1\\5\\queryid\\7.1\\final\\", 2,
+         "Blade"},
+    };
+    for (const StreamCase& c : cases) {
+        PluginHost host;
+        FakeUdpServer server(silent());
+        auto panel = panelOn(host, c.mimeType, server.port());
+        ASSERT_TRUE(fstest::pumpUntil([&] { return server.requestCount() > 0; })) << c.mimeType;
+        PageLoop loop;
+        {
+            Stream stream(server, c.reply, 1000, 10.0);
+            loop.runUntil([&] { return stream.finished.load(); }, 30000);
+            printf("[ stream   ] %s: %ld datagrams in 10 s; the page's loop dispatched %ld messages, the longest "
+                   "took %.1f ms of processor time, %.1f ms on the clock\n",
+                   c.mimeType, stream.sent.load(), loop.messages, loop.longestProcessorMs, loop.longestClockMs);
+            EXPECT_GE(stream.sent, 9000) << c.mimeType;
+        }
+        loop.runUntil([] { return false; }, 300);
+        EXPECT_STREQ("", panel->record()->statusText) << c.mimeType;
+        EXPECT_EQ(c.rows, players(*panel).size()) << c.mimeType << ": one reply's rows";
+        EXPECT_TRUE(listsName(players(*panel), c.someone)) << c.mimeType;
+        // Coarse bounds: a message that read the stream in a loop, or sorted and repainted
+        // for every datagram, would take whole seconds.
+        EXPECT_LT(loop.longestProcessorMs, 250.0) << c.mimeType;
+        EXPECT_LT(loop.longestClockMs, 5000.0) << c.mimeType;
+        EXPECT_GT(loop.messages, 100) << c.mimeType;
     }
-    loop.runUntil([] { return false; }, 300);
-    EXPECT_STREQ("", panel->record()->statusText);
-    EXPECT_EQ(3u, players(*panel).size()) << "one reply's rows";
-    EXPECT_TRUE(listsName(players(*panel), "Alyx"));
-    // Coarse bounds: a message that read the stream in a loop, or sorted and repainted for
-    // every datagram, would take whole seconds.
-    EXPECT_LT(loop.longestProcessorMs, 250.0);
-    EXPECT_LT(loop.longestClockMs, 5000.0);
-    EXPECT_GT(loop.messages, 100);
 }
 
 // Refresh pressed again and again while a server streams replies: the panel ends with the
