@@ -167,13 +167,29 @@ run_program() {  # PROGRAM ARGS: a 32-bit Windows program in the runtime
     on_cpu "$BIN/wine" "$@"
 }
 
-with_server() {  # COMMAND ARGS with the runtime's wineserver kept up
+# Whether Wine's services run for this prefix. Started by a program of COMMAND instead,
+# they would hold its output open after it ends (and ctest would wait for them).
+services_up() {
+    local pid
+    for pid in $(pgrep -f 'system32.services\.exe'); do
+        tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$PREFIX" && return 0
+    done
+    return 1
+}
+
+with_server() {  # COMMAND ARGS with the runtime's wineserver and Wine's services kept up
     wine_env
     mkdir -p "$PREFIX"
     [ -f "$PREFIX/system.reg" ] || say "creating the 32-bit Wine prefix (once, about a minute)"
     "$BIN/wineserver" -p </dev/null >/dev/null 2>&1 &
-    "$BIN/wine64" wineboot </dev/null >/dev/null 2>&1 || true
     trap '"$BIN/wineserver" -k >/dev/null 2>&1 || true' EXIT
+    local attempt
+    for attempt in 1 2 3; do
+        "$BIN/wine64" wineboot </dev/null >/dev/null 2>&1 || true
+        services_up && break
+        say "Wine's services are not up after wineboot (attempt $attempt)"
+        sleep 2
+    done
     "$@"
 }
 
