@@ -184,7 +184,8 @@ with_server() {  # COMMAND ARGS with the runtime's wineserver and Wine's service
     "$BIN/wineserver" -p </dev/null >/dev/null 2>&1 &
     trap '"$BIN/wineserver" -k >/dev/null 2>&1 || true' EXIT
     local attempt
-    for attempt in 1 2 3; do
+    for attempt in 1 2 3 4; do
+        [ "$attempt" -eq 4 ] && { say "Wine's services did not start for $PREFIX"; return 1; }
         "$BIN/wine64" wineboot </dev/null >/dev/null 2>&1 || true
         services_up && break
         say "Wine's services are not up after wineboot (attempt $attempt)"
