@@ -97,7 +97,8 @@ for target in "${targets[@]}"; do
     printf '%-16s %12s %8s %8s %8s %s\n' "$target" "${executions:-?}" "${cov:-?}" "${ft:-?}" "${size:-?}" "$artifacts"
     if [ "$found" -ne 0 ] || [ "$artifacts" -ne 0 ]; then
         failed=1
-        grep -E 'ERROR|invariant|SUMMARY|runtime error' "$work/run.log" | head -5
+        # A slow or out-of-memory unit leaves an artifact without any of these lines.
+        grep -E 'ERROR|invariant|SUMMARY|runtime error|slow unit|out-of-memory' "$work/run.log" | head -5 || true
         for artifact in "$work/artifacts"/*; do
             [ -f "$artifact" ] || continue
             name=$(basename "$artifact")
