@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/wine/support/process_counts.h"
 #include "tests/wine/game_query.h"
 
 using fstest::FakeUdpServer;
@@ -19,18 +20,6 @@ const std::vector<std::string> NO_REPLY;
 
 FakeUdpServer::Responder silent() {
     return [](const std::string&) { return NO_REPLY; };
-}
-
-// This thread's processor time so far, in milliseconds.
-double threadMilliseconds() {
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
-    ULARGE_INTEGER k, u;
-    k.LowPart = kernel.dwLowDateTime;
-    k.HighPart = kernel.dwHighDateTime;
-    u.LowPart = user.dwLowDateTime;
-    u.HighPart = user.dwHighDateTime;
-    return (k.QuadPart + u.QuadPart) / 10000.0;
 }
 
 // The longest any one message kept the thread busy: its processor time, which a machine
@@ -48,14 +37,14 @@ void dispatchMeasured(const std::function<bool()>& done, int timeoutMs, Blocking
     for (;;) {
         MSG message;
         while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            double processorBefore = threadMilliseconds();
+            double processorBefore = fstest::threadProcessorMs();
             QueryPerformanceCounter(&before);
             TranslateMessage(&message);
             DispatchMessageA(&message);
             QueryPerformanceCounter(&after);
             double clock = (after.QuadPart - before.QuadPart) * 1000.0 / frequency.QuadPart;
             blocking.clockMs = std::max(blocking.clockMs, clock);
-            blocking.processorMs = std::max(blocking.processorMs, threadMilliseconds() - processorBefore);
+            blocking.processorMs = std::max(blocking.processorMs, fstest::threadProcessorMs() - processorBefore);
         }
         QueryPerformanceCounter(&after);
         if (done() || (after.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart > timeoutMs) return;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "resources/resource.h"
+#include "tests/wine/support/process_counts.h"
 #include "tests/wine/game_query.h"
 
 using fstest::Attributes;
@@ -75,25 +76,6 @@ std::string halfLifePlayers(const std::vector<std::string>& names) {
     return reply;
 }
 
-// This thread's processor time so far, in milliseconds.
-double threadMilliseconds() {
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
-    ULARGE_INTEGER k, u;
-    k.LowPart = kernel.dwLowDateTime;
-    k.HighPart = kernel.dwHighDateTime;
-    u.LowPart = user.dwLowDateTime;
-    u.HighPart = user.dwHighDateTime;
-    return (k.QuadPart + u.QuadPart) / 10000.0;
-}
-
-double clockMilliseconds() {
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
 // The page's message loop, timed: the longest any one message kept it, in processor time
 // (which other work on a busy machine does not inflate) and on the clock.
 struct PageLoop {
@@ -102,19 +84,19 @@ struct PageLoop {
     long messages = 0;
 
     void runUntil(const std::function<bool()>& done, int timeoutMs) {
-        double start = clockMilliseconds();
-        while (!done() && clockMilliseconds() - start < timeoutMs) {
+        double start = fstest::clockMs();
+        while (!done() && fstest::clockMs() - start < timeoutMs) {
             MSG message;
             if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
                 MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
                 continue;
             }
-            double processorBefore = threadMilliseconds();
-            double clockBefore = clockMilliseconds();
+            double processorBefore = fstest::threadProcessorMs();
+            double clockBefore = fstest::clockMs();
             TranslateMessage(&message);
             DispatchMessageA(&message);
-            longestClockMs = std::max(longestClockMs, clockMilliseconds() - clockBefore);
-            longestProcessorMs = std::max(longestProcessorMs, threadMilliseconds() - processorBefore);
+            longestClockMs = std::max(longestClockMs, fstest::clockMs() - clockBefore);
+            longestProcessorMs = std::max(longestProcessorMs, fstest::threadProcessorMs() - processorBefore);
             messages++;
         }
     }
@@ -126,9 +108,9 @@ class Stream {
 public:
     Stream(FakeUdpServer& server, const std::string& first, int perSecond, double seconds)
         : sent(0), current_(first), stop_(false), thread_([this, &server, perSecond, seconds] {
-              double start = clockMilliseconds();
+              double start = fstest::clockMs();
               for (;;) {
-                  double elapsed = clockMilliseconds() - start;
+                  double elapsed = fstest::clockMs() - start;
                   if (stop_ || elapsed >= seconds * 1000) break;
                   long due = (long)(elapsed * perSecond / 1000) + 1;
                   while (sent < due) {
@@ -369,13 +351,13 @@ TEST(MisbehavingServer, SixteenPanelsOnARateLimitingServer) {
     struct Limit {
         std::mutex mutex;
         double tokens = 10;
-        double last = clockMilliseconds();
+        double last = fstest::clockMs();
         int answered = 0;
     };
     auto limit = std::make_shared<Limit>();
     FakeUdpServer server([limit, reply](const std::string&) {
         std::lock_guard<std::mutex> lock(limit->mutex);
-        double now = clockMilliseconds();
+        double now = fstest::clockMs();
         limit->tokens = std::min(10.0, limit->tokens + (now - limit->last) / 1000.0);
         limit->last = now;
         if (limit->tokens < 1) return std::vector<std::string>();

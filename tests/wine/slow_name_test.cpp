@@ -19,6 +19,7 @@
 #include "core/exports.h"
 #include "core/plugin_instance.h"
 #include "resources/resource.h"
+#include "tests/wine/support/process_counts.h"
 #include "tests/wine/support/plugin_host.h"
 
 namespace {
@@ -79,34 +80,6 @@ public:
     HINSTANCE savedModule;
 };
 
-double nowMs() {
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
-// The processor time this thread has used, in ms. Windows counts it in clock ticks
-// (10 to 16 ms; Wine in Linux's 10 ms), too coarse for a bound of 50 ms; under Wine
-// the thread's own figure in nanoseconds comes from Linux's scheduler.
-double threadCpuMs() {
-    FILE* file = fopen("Z:\\proc\\thread-self\\schedstat", "r");
-    if (file != NULL) {
-        unsigned long long runNs = 0;
-        int read = fscanf(file, "%llu", &runNs);
-        fclose(file);
-        if (read == 1) return (double)runNs / 1e6;
-    }
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
-    ULARGE_INTEGER k, u;
-    k.LowPart = kernel.dwLowDateTime;
-    k.HighPart = kernel.dwHighDateTime;
-    u.LowPart = user.dwLowDateTime;
-    u.HighPart = user.dwHighDateTime;
-    return (double)(k.QuadPart + u.QuadPart) / 10000.0;
-}
-
 // What one step of the page's loop took: the time it held the thread, and the processor
 // time the thread spent on it.
 struct StepTime {
@@ -120,9 +93,9 @@ SendQueryFunc timedSendQuery = NULL;
 double longestSendQuery = 0;
 int sendQueryCalls = 0;
 int timeSendQuery(PluginInstance* instance) {
-    double start = nowMs();
+    double start = fstest::clockMs();
     int result = timedSendQuery(instance);
-    longestSendQuery = std::max(longestSendQuery, nowMs() - start);
+    longestSendQuery = std::max(longestSendQuery, fstest::clockMs() - start);
     sendQueryCalls++;
     return result;
 }
@@ -147,13 +120,13 @@ TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
 
     std::vector<StepTime> steps;
     auto timed = [&](const char* name, const std::function<void()>& step) {
-        double start = nowMs(), startCpu = threadCpuMs();
+        double start = fstest::clockMs(), startCpu = fstest::threadProcessorMs();
         step();
-        steps.push_back(StepTime{name, nowMs() - start, threadCpuMs() - startCpu});
+        steps.push_back(StepTime{name, fstest::clockMs() - start, fstest::threadProcessorMs() - startCpu});
     };
 
     std::unique_ptr<fstest::Embed> slow, quick, dropped;
-    double pageStart = nowMs();
+    double pageStart = fstest::clockMs();
     // The lookup used to run inside the slow panel's sendQuery, on the page's thread.
     slow.reset(new fstest::Embed(plugin.host, KINGPIN_TYPE, slowAttributes, 300, 60, false));
     timedSendQuery = slow->record()->sendQuery;
@@ -170,10 +143,10 @@ TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
 
     int quickShown = 0, refreshes = 0;
     bool quickWasShown = false;
-    double lastRefresh = nowMs();
+    double lastRefresh = fstest::clockMs();
     bool slowRefreshed = false;
     auto slowShown = [&] { return slow->record()->statusText[0] == '\0'; };
-    while (!slowShown() && nowMs() - pageStart < SLOW_LOOKUP_MS + 3000) {
+    while (!slowShown() && fstest::clockMs() - pageStart < SLOW_LOOKUP_MS + 3000) {
         MSG message;
         while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
             char name[64];
@@ -187,19 +160,19 @@ TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
         bool shownNow = quick->record()->statusText[0] == '\0';
         if (shownNow && !quickWasShown) quickShown++;
         quickWasShown = shownNow;
-        if (nowMs() - lastRefresh >= 100) {  // the other panel keeps refreshing
+        if (fstest::clockMs() - lastRefresh >= 100) {  // the other panel keeps refreshing
             timed("a refresh of the other panel", [&] { SendMessageA(quick->window(), WM_COMMAND, IDC_REFRESH, 0); });
             refreshes++;
             quickWasShown = false;
-            lastRefresh = nowMs();
+            lastRefresh = fstest::clockMs();
         }
-        if (!slowRefreshed && nowMs() - pageStart > 1000) {  // a refresh while the name is looked up
+        if (!slowRefreshed && fstest::clockMs() - pageStart > 1000) {  // a refresh while the name is looked up
             timed("a refresh during the lookup", [&] { SendMessageA(slow->window(), WM_COMMAND, IDC_REFRESH, 0); });
             slowRefreshed = true;
         }
         MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
     }
-    double slowAfter = nowMs() - pageStart;
+    double slowAfter = fstest::clockMs() - pageStart;
     fstest::pumpFor(200);
     joinSlowLookups();
     fstest::pumpFor(50);  // the dropped panel's late answer is delivered and ignored

@@ -1,5 +1,7 @@
 #include "tests/wine/support/process_counts.h"
 
+#include <stdio.h>
+
 #include <winternl.h>
 
 #include <stdint.h>
@@ -97,6 +99,31 @@ size_t heapBytesInUse() {
         if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) bytes += entry.cbData;
     HeapUnlock(heap);
     return bytes;
+}
+
+double threadProcessorMs() {
+    FILE* file = fopen("Z:\\proc\\thread-self\\schedstat", "r");
+    if (file != NULL) {
+        unsigned long long runNs = 0;
+        int read = fscanf(file, "%llu", &runNs);
+        fclose(file);
+        if (read == 1) return (double)runNs / 1e6;
+    }
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (double)(k.QuadPart + u.QuadPart) / 10000.0;
+}
+
+double clockMs() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
 }  // namespace fstest

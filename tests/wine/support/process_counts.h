@@ -23,6 +23,13 @@ int threadWindows();
 // Bytes in the busy blocks of the process heap (where the runtime's malloc takes them).
 size_t heapBytesInUse();
 
+// The processor time the calling thread has used, in ms. Windows counts it in clock ticks
+// (10 to 16 ms), too coarse for bounds of tens of ms; under Wine the thread's own figure
+// in nanoseconds comes from Linux's scheduler.
+double threadProcessorMs();
+// The performance counter, in ms.
+double clockMs();
+
 }  // namespace fstest
 
 #endif
