@@ -4,6 +4,8 @@
 // never moves, so every query of a server gets the same answer after the same time.
 //   bench_servers --per-game N --delays MS[,MS...] --players N --ports-file FILE
 // The ports file has one server a line: "game port queryport delay".
+// A delay counts from the kernel's receive time of the request, so a server woken late
+// on a busy machine does not lengthen it (as long as it wakes before the reply is due).
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -54,6 +56,20 @@ double now() {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
+// The kernel's receive time of a datagram read with recvmsg, on now()'s clock; now()
+// when the kernel gave none.
+double arrivalTime(msghdr* message) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(message); c != NULL; c = CMSG_NXTHDR(message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec received, wall;
+        memcpy(&received, CMSG_DATA(c), sizeof received);
+        clock_gettime(CLOCK_REALTIME, &wall);
+        double waited = (double)(wall.tv_sec - received.tv_sec) + (double)(wall.tv_nsec - received.tv_nsec) / 1e9;
+        return now() - (waited > 0 ? waited : 0);
+    }
+    return now();
+}
+
 bool parseDelays(const char* text, std::vector<int>& delays) {
     delays.clear();
     for (const char* p = text; *p != '\0';) {
@@ -95,6 +111,8 @@ int bindLoopback(int* port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     if (bind(fd, (sockaddr*)&address, sizeof address) != 0 || getsockname(fd, (sockaddr*)&address, &size) != 0) {
         close(fd);
         return -1;
@@ -171,10 +189,18 @@ int main(int argc, char** argv) {
                 if (!(polls[i].revents & POLLIN)) continue;
                 char request[2048];
                 sockaddr_in from = {};
-                socklen_t size = sizeof from;
-                ssize_t n = recvfrom(servers[i].fd, request, sizeof request, 0, (sockaddr*)&from, &size);
+                iovec part = {request, sizeof request};
+                char control[64];
+                msghdr message = {};
+                message.msg_name = &from;
+                message.msg_namelen = sizeof from;
+                message.msg_iov = &part;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                ssize_t n = recvmsg(servers[i].fd, &message, 0);
                 if (n < 0) continue;
-                double due = now() + servers[i].delayMs / 1000.0;
+                double due = arrivalTime(&message) + servers[i].delayMs / 1000.0;
                 for (const std::string& answer : answerRequest(servers[i].state, request, (size_t)n))
                     if (pending.size() < 10000) pending.push_back(Pending{due, servers[i].fd, from, answer});
             }

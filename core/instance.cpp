@@ -61,7 +61,40 @@ void deleteSharedLogos(void) {
     }
 }
 
-PluginInstance* instanceFromWindow(HWND hwnd) { return (PluginInstance*)GetPropA(hwnd, INSTANCE_PROPERTY); }
+// The window procedure asks for its instance on every message, and a list view sends its
+// parent a notification for every row it takes in and every cell it draws. Under Wine
+// every read of a window property is a round trip to Wine's server: hundreds for one
+// reply. So the last window looked up is kept with its instance. The property is only set
+// and removed through hangInstance and unhangInstance, which keep the pair in step, and a
+// record is forgotten before it is freed.
+static HWND lookedUpWindow = NULL;
+static PluginInstance* lookedUpInstance = NULL;
+
+static void rememberLookup(HWND hwnd, PluginInstance* record) {
+    lookedUpWindow = record != NULL ? hwnd : NULL;
+    lookedUpInstance = record;
+}
+
+PluginInstance* instanceFromWindow(HWND hwnd) {
+    if (hwnd != NULL && hwnd == lookedUpWindow) return lookedUpInstance;
+    PluginInstance* record = (PluginInstance*)GetPropA(hwnd, INSTANCE_PROPERTY);
+    rememberLookup(hwnd, record);
+    return record;
+}
+
+static void hangInstance(HWND hwnd, PluginInstance* record) {
+    SetPropA(hwnd, INSTANCE_PROPERTY, record);
+    rememberLookup(hwnd, record);
+}
+
+static void unhangInstance(HWND hwnd) {
+    RemovePropA(hwnd, INSTANCE_PROPERTY);
+    if (hwnd == lookedUpWindow) rememberLookup(NULL, NULL);
+}
+
+static void forgetLookupOf(const PluginInstance* record) {
+    if (record == lookedUpInstance) rememberLookup(NULL, NULL);
+}
 
 NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[], char* argv[],
                 NPSavedData*) {
@@ -129,7 +162,7 @@ static void restoreWindow(PluginInstance* record) {
     if (hwnd != NULL && IsWindow(hwnd)) {
         if (KillTimer(hwnd, TIMER_REPLY_TIMEOUT)) record->queryInterrupted = 1;
         KillTimer(hwnd, TIMER_AUTOREFRESH);
-        RemovePropA(hwnd, INSTANCE_PROPERTY);
+        unhangInstance(hwnd);
         unsubclassWindow(hwnd);
     }
     endQueries(record);
@@ -147,7 +180,7 @@ static void attachWindow(PluginInstance* record, NPWindow* window) {
     record->prevWndProc = subclassWindow(hwnd);
     record->window = window;
     record->hwnd = hwnd;
-    SetPropA(hwnd, INSTANCE_PROPERTY, record);
+    hangInstance(hwnd, record);
     // A switched-on auto refresh follows the instance to its new window.
     if (UI_isMenuItemChecked(record->popupMenu, 1))
         SetTimer(hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
@@ -198,7 +231,7 @@ static void forgetDeadControl(HWND* control) {
 
 void forgetDestroyedWindow(PluginInstance* record) {
     HWND hwnd = record->hwnd;
-    RemovePropA(hwnd, INSTANCE_PROPERTY);
+    unhangInstance(hwnd);
     RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
     endQueries(record);
     HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
@@ -229,6 +262,7 @@ static void tearDown(PluginInstance* record) {
     record->menu = NULL;
     record->popupMenu = NULL;
     restoreWindow(record);
+    forgetLookupOf(record);  // also when its window died unseen, the property with it
     resetQueryProgress(record->progress);  // frees the fragments of a split reply still held
 }
 

@@ -219,9 +219,9 @@ static void onContextMenu(PluginInstance* instance, LPARAM position) {
 }
 
 // Messages the instance does not handle go on along the window's chain, to the procedure
-// kept with the window.
-static LRESULT forward(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    WNDPROC previous = previousProcedureOf(hwnd);
+// kept with the window, which the instance holds for as long as it holds the window.
+static LRESULT forward(const PluginInstance* instance, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC previous = instance->prevWndProc;
     if (previous == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
     return CallWindowProcA(previous, hwnd, message, wParam, lParam);
 }
@@ -238,7 +238,7 @@ static LRESULT forwardFromIdleWindow(HWND hwnd, UINT message, WPARAM wParam, LPA
 // The browser destroys the window before the instance: the window's own procedure has
 // the last word, then the instance forgets the window and the controls that died with it.
 static LRESULT onWindowDestroyed(PluginInstance* instance, HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = forward(hwnd, WM_NCDESTROY, wParam, lParam);
+    LRESULT result = forward(instance, hwnd, WM_NCDESTROY, wParam, lParam);
     forgetDestroyedWindow(instance);
     return result;
 }
@@ -256,6 +256,6 @@ LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SERVERREPLY: onServerReply(instance, wParam); return 0;
     case WM_SERVERNAME: onServerName(instance, wParam, lParam); return 0;
     case WM_NCDESTROY: return onWindowDestroyed(instance, hwnd, wParam, lParam);
-    default: return forward(hwnd, message, wParam, lParam);
+    default: return forward(instance, hwnd, message, wParam, lParam);
     }
 }
