@@ -355,17 +355,21 @@ bool openPage(Viewer& viewer) {
 }
 
 // For the report: the first moment each embed's players list shows (a panel with a reply).
-void noteShownEmbeds(Viewer& viewer) {
-    if (viewer.unshown == 0) return;
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
+// A panel shows its lists while it handles a message of its own window (the reply), so
+// only the embed whose window just had a message is asked: asking all of them after every
+// message costs the page's loop a round trip to Wine's server per embed.
+void noteShownEmbed(Viewer& viewer, HWND messageWindow) {
+    if (viewer.unshown == 0 || messageWindow == NULL) return;
     for (auto& site : viewer.sites) {
-        if (site->shownMs >= 0 || site->hwnd == NULL) continue;
+        if (site->hwnd != messageWindow || site->shownMs >= 0) continue;
         HWND list = GetDlgItem(site->hwnd, IDC_PLAYERSLIST);
-        if (list == NULL || !IsWindowVisible(list)) continue;
+        if (list == NULL || !IsWindowVisible(list)) return;
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
         site->shownMs = (double)(now.QuadPart - viewer.opened.QuadPart) * 1000.0 / (double)frequency.QuadPart;
         viewer.unshown--;
+        return;
     }
 }
 
@@ -374,7 +378,7 @@ void runMessageLoop(Viewer& viewer) {
     while (GetMessageA(&msg, NULL, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        noteShownEmbeds(viewer);
+        noteShownEmbed(viewer, msg.hwnd);
     }
 }
 
