@@ -30,14 +30,13 @@ done
 all=(quake3_reply kingpin_reply halflife_reply halflife_split unreal_reply join_text server_title page_attributes viewer_page)
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
-# Longest input per target: what the shell's receive buffer can hold (plus the Quake 3
-# target's option byte), or a page or texts well past every limit.
+# Longest input per target: the largest UDP datagram, which the reply buffer holds whole
+# (plus the Quake 3 target's option byte), or a page or texts well past every limit.
 max_len() {
     case "$1" in
-        quake3_reply) echo 1801 ;;
-        kingpin_reply|halflife_reply) echo 1800 ;;
-        halflife_split) echo 8192 ;;
-        unreal_reply|viewer_page) echo 8192 ;;
+        quake3_reply) echo 65508 ;;
+        kingpin_reply|halflife_reply|unreal_reply) echo 65507 ;;
+        halflife_split|viewer_page) echo 8192 ;;
         *) echo 1024 ;;
     esac
 }
