@@ -250,18 +250,17 @@ TEST(Panel, AReplyDoesNotAskTheWindowForItsInstanceAtEveryMessage) {
     void* original = patchImport(host.module, "user32.dll", "GetPropA", (void*)countPropertyRead);
     ASSERT_NE(nullptr, original) << "the plug-in reads its window properties through GetPropA";
     propertyReads = 0;
-    int messages = 0;
     for (int round = 0; round < 3; round++) {
         panel.command(IDC_REFRESH);
         ASSERT_TRUE(panel.waitForShown());
         repaint(panel);
         UpdateWindow(panel.record()->playersList);
         UpdateWindow(panel.record()->rulesList);
-        messages += 64;  // at the least one insert notification per player row
     }
     patchImport(host.module, "user32.dll", "GetPropA", original);
     EXPECT_EQ(64, (int)SendMessageA(panel.record()->playersList, LVM_GETITEMCOUNT, 0, 0));
-    EXPECT_LE(propertyReads, 6) << "property reads for at least " << messages << " messages to the panel";
+    // Each of the three replies sends the panel at least one notification per player row.
+    EXPECT_LE(propertyReads, 6) << "property reads over three replies of 64 rows";
 }
 
 // FRAGSCOPE_SCREENSHOT=<file.bmp> saves the first filled panel; docs/kingpin-panel.png
