@@ -88,7 +88,7 @@ double timeReply(Embed& embed, int quietMs) {
             MsgWaitForMultipleObjects(0, NULL, FALSE, 1, QS_ALLINPUT);
             continue;
         }
-        bool isReply = message.message == WM_SERVERREPLY && message.hwnd == embed.window();
+        bool isReply = message.message == WM_SERVERREPLY;  // to the plug-in's own window
         double start = nowMs();
         TranslateMessage(&message);
         DispatchMessageA(&message);

@@ -154,62 +154,6 @@ void releaseIdleWindow(HWND hwnd, int windowGoing) {
         unsubclassWindow(hwnd);
 }
 
-// Takes the instance off its window: no timer, socket notification or property of the
-// instance reaches a window it no longer holds. A query cut short here is sent again
-// when a window is attached.
-static void restoreWindow(PluginInstance* record) {
-    HWND hwnd = record->hwnd;
-    if (hwnd != NULL && IsWindow(hwnd)) {
-        if (KillTimer(hwnd, TIMER_REPLY_TIMEOUT)) record->queryInterrupted = 1;
-        KillTimer(hwnd, TIMER_AUTOREFRESH);
-        unhangInstance(hwnd);
-        unsubclassWindow(hwnd);
-    }
-    endQueries(record);
-    record->prevWndProc = NULL;
-    record->hwnd = NULL;
-}
-
-static void repaintAtOnce(HWND hwnd) {
-    InvalidateRect(hwnd, NULL, TRUE);
-    UpdateWindow(hwnd);
-}
-
-static void attachWindow(PluginInstance* record, NPWindow* window) {
-    HWND hwnd = (HWND)window->window;
-    record->prevWndProc = subclassWindow(hwnd);
-    record->window = window;
-    record->hwnd = hwnd;
-    hangInstance(hwnd, record);
-    // A switched-on auto refresh follows the instance to its new window.
-    if (UI_isMenuItemChecked(record->popupMenu, 1))
-        SetTimer(hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
-    // A panel whose query a detach cut short would wait for ever with both buttons off.
-    if (record->uiCreated && record->queryInterrupted) SendMessageA(hwnd, WM_COMMAND, IDC_REFRESH, 0);
-    record->queryInterrupted = 0;
-    repaintAtOnce(hwnd);
-}
-
-NPError NPP_SetWindow(NPP instance, NPWindow* window) {
-    if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
-    PluginInstance* record = (PluginInstance*)instance->pdata;
-    if (record == NULL) return NPERR_NO_ERROR;
-    int usable = window != NULL && window->window != NULL;
-    if (!usable) {
-        if (record->window != NULL) restoreWindow(record);
-        record->window = window;
-        return NPERR_NO_ERROR;
-    }
-    if (record->window != NULL && (HWND)window->window == record->hwnd) {
-        repaintAtOnce(record->hwnd);
-        record->window = window;
-        return NPERR_NO_ERROR;
-    }
-    if (record->window != NULL) restoreWindow(record);
-    attachWindow(record, window);
-    return NPERR_NO_ERROR;
-}
-
 // A stored control handle may name a window the browser has destroyed since: only a
 // live window of this thread is destroyed.
 static void destroyControl(HWND* control) {
@@ -225,6 +169,82 @@ static void deleteButtonBitmaps(PluginInstance* record) {
     }
 }
 
+// The buttons and lists live on one window: they go with the instance's window, and the
+// next window's first paint makes them again and queries, so that the panel comes back
+// whole there. The menu, which holds the switches, stays with the instance.
+static void unmakeControls(PluginInstance* record) {
+    HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
+                        &record->playersList};
+    for (HWND* control : controls) destroyControl(control);
+    deleteButtonBitmaps(record);
+    record->uiCreated = 0;
+}
+
+// Takes the instance off its window: no timer, socket notification, property or control
+// of the instance stays with a window it no longer holds. The window is released before
+// its controls go, so that what their destruction tells the window reaches the browser
+// alone. A query cut short here, at whatever stage, is sent again by the next window's
+// first paint.
+static void restoreWindow(PluginInstance* record) {
+    HWND hwnd = record->hwnd;
+    if (hwnd != NULL && IsWindow(hwnd)) {
+        KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
+        KillTimer(hwnd, TIMER_AUTOREFRESH);
+        unhangInstance(hwnd);
+        unsubclassWindow(hwnd);
+    }
+    endQueries(record);
+    record->prevWndProc = NULL;
+    record->hwnd = NULL;
+    unmakeControls(record);
+}
+
+static void repaintAtOnce(HWND hwnd) {
+    InvalidateRect(hwnd, NULL, TRUE);
+    UpdateWindow(hwnd);
+}
+
+// The repaint's first paint makes the controls and sends the query.
+static void attachWindow(PluginInstance* record, NPWindow* window) {
+    HWND hwnd = (HWND)window->window;
+    record->prevWndProc = subclassWindow(hwnd);
+    record->window = window;
+    record->hwnd = hwnd;
+    hangInstance(hwnd, record);
+    // A switched-on auto refresh follows the instance to its new window.
+    if (UI_isMenuItemChecked(record->popupMenu, 1))
+        SetTimer(hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
+    repaintAtOnce(hwnd);
+}
+
+// Detaching releases the old window, which may call into the browser (its controls are
+// destroyed), and the browser may destroy the instance right there.
+static void changeWindow(PluginInstance* record, NPWindow* window) {
+    int usable = window != NULL && window->window != NULL;
+    if (!usable) {
+        if (record->window != NULL) restoreWindow(record);
+        record->window = window;
+        return;
+    }
+    if (record->window != NULL && (HWND)window->window == record->hwnd) {
+        record->window = window;
+        repaintAtOnce(record->hwnd);
+        return;
+    }
+    if (record->window != NULL) restoreWindow(record);
+    if (!record->released) attachWindow(record, window);
+}
+
+NPError NPP_SetWindow(NPP instance, NPWindow* window) {
+    if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
+    PluginInstance* record = (PluginInstance*)instance->pdata;
+    if (record == NULL) return NPERR_NO_ERROR;
+    enterInstance(record);
+    changeWindow(record, window);
+    leaveInstance(record);
+    return NPERR_NO_ERROR;
+}
+
 static void forgetDeadControl(HWND* control) {
     if (*control != NULL && !IsWindow(*control)) *control = NULL;
 }
@@ -237,41 +257,43 @@ void forgetDestroyedWindow(PluginInstance* record) {
     HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
                         &record->playersList};
     for (HWND* control : controls) forgetDeadControl(control);
-    // Buttons that died with the window are made again on the next window's first paint.
-    if (record->refreshButton == NULL && record->aboutButton == NULL && record->joinButton == NULL) {
-        deleteButtonBitmaps(record);
-        record->uiCreated = 0;
-    }
     record->prevWndProc = NULL;
     record->hwnd = NULL;
+    unmakeControls(record);  // the next window's first paint makes them again
 }
 
 // What the instance owns, the instance frees, in whatever order the browser took its
 // window away or destroyed it: dialogs and boxes still open for it end, and the Browse
-// button of an options dialog no longer reaches it.
+// button of an options dialog no longer reaches it. Taking down twice is harmless.
 static void tearDown(PluginInstance* record) {
     UI_endModalLoops(record);
     if (optionsInstance == record) optionsInstance = NULL;
-    destroyControl(&record->refreshButton);
-    destroyControl(&record->aboutButton);
-    destroyControl(&record->joinButton);
-    destroyControl(&record->rulesList);
-    destroyControl(&record->playersList);
-    deleteButtonBitmaps(record);
+    restoreWindow(record);  // the controls go with the window, also one that died unseen
     if (record->menu != NULL && IsMenu(record->menu)) DestroyMenu(record->menu);
     record->menu = NULL;
     record->popupMenu = NULL;
-    restoreWindow(record);
     forgetLookupOf(record);  // also when its window died unseen, the property with it
     resetQueryProgress(record->progress);  // frees the fragments of a split reply still held
+}
+
+void enterInstance(PluginInstance* record) { record->busy++; }
+
+// A call that ran on after the browser destroyed the instance may have made something
+// again before it saw so: taken down once more, then freed.
+void leaveInstance(PluginInstance* record) {
+    if (--record->busy > 0 || !record->released) return;
+    tearDown(record);
+    NPN_MemFree(record);
 }
 
 NPError NPP_Destroy(NPP instance, NPSavedData**) {
     if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
     PluginInstance* record = (PluginInstance*)instance->pdata;
     if (record == NULL) return NPERR_NO_ERROR;
-    tearDown(record);
-    NPN_MemFree(record);
     instance->pdata = NULL;
+    enterInstance(record);
+    tearDown(record);
+    record->released = 1;
+    leaveInstance(record);
     return NPERR_NO_ERROR;
 }

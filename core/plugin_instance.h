@@ -58,8 +58,20 @@ struct PluginInstance {
     QueryState query;  // the receive thread and the name lookup of the query under way
     HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, owned by the instance
     ModalLoop* modalLoops;                // innermost modal loop running for the instance
-    int32_t queryInterrupted;             // a detach cut a query short: the next attach refreshes
+    int32_t busy;      // calls of the plug-in into the record still running, nested
+    int32_t released;  // the browser has destroyed the instance: freed when no call runs
 };
+
+// Every call that reaches the record from outside (a window message, the browser's
+// NPP_SetWindow or NPP_Destroy) runs between these two. The browser may destroy the
+// instance from inside such a call, from a message the plug-in passes on to it: the
+// record is then taken down at once but freed only when the outermost call leaves.
+void enterInstance(PluginInstance* record);
+void leaveInstance(PluginInstance* record);
+
+// Whether the record still holds that window: false once the browser destroyed the
+// instance or took the window away, as it may from any call that reaches it.
+inline int stillHolds(const PluginInstance* record, HWND hwnd) { return !record->released && record->hwnd == hwnd; }
 
 // The instance that a plug-in window carries, or null.
 PluginInstance* instanceFromWindow(HWND hwnd);

@@ -102,7 +102,9 @@ NPError NPP_Initialize(void) {
 void NPP_Shutdown(void) {
     // No query thread outlives the plug-in, whatever instances the browser left.
     endAllQueries();
+    closeQueryNotifyWindow();
     deleteSharedLogos();
     writeSettings();
     WSACleanup();
+    forgetAllLookups();  // the socket layer writes into no lookup's buffer once it has stopped
 }

@@ -147,9 +147,11 @@ static int startReceiveThread(PluginInstance* instance) {
 // thread with the instance's first query.
 static int armReceiveThread(PluginInstance* instance) {
     QueryState* query = &instance->query;
+    HWND target = queryNotifyWindow();
+    if (target == NULL) return 0;
     if (query->thread == NULL && !startReceiveThread(instance)) return 0;
     EnterCriticalSection(&query->armLock);
-    query->target = instance->hwnd;
+    query->target = target;
     query->arrived = 0;
     int armed = WSAEventSelect(instance->sock, query->readEvent, FD_READ) != SOCKET_ERROR;
     query->watched = armed ? instance->sock : INVALID_SOCKET;
@@ -166,14 +168,67 @@ static void disarmReceiveThread(QueryState* query) {
 }
 
 // ---- the name lookup
+// Every lookup has a buffer that the socket layer answers into, kept here with its task
+// and the instance waiting for it. A lookup given up (the instance left its window or
+// went) keeps its buffer until the socket layer can no longer write into it: until its
+// answer arrives, which says the task is done, or the plug-in stops. Only the browser's
+// thread reads or changes the list.
+
+struct PendingLookup {
+    HANDLE task;
+    char* buffer;            // MAXGETHOSTSTRUCT bytes
+    PluginInstance* owner;   // null once given up
+    PendingLookup* next;
+};
+
+static PendingLookup* pendingLookups = NULL;
+
+static PendingLookup** findLookup(HANDLE task) {
+    for (PendingLookup** link = &pendingLookups; *link != NULL; link = &(*link)->next) {
+        if ((*link)->task == task) return link;
+    }
+    return NULL;
+}
+
+static void dropLookup(PendingLookup** link) {
+    PendingLookup* lookup = *link;
+    *link = lookup->next;
+    free(lookup->buffer);
+    free(lookup);
+}
 
 // The socket layer may still answer into the buffer of a lookup given up too late for
-// its cancel, so that buffer is left to it rather than freed under it.
+// its cancel (under Wine the cancel does nothing), so that buffer is left to it rather
+// than freed under it.
 static void abandonLookup(QueryState* query) {
     if (query->lookupTask == NULL) return;
     WSACancelAsyncRequest(query->lookupTask);
+    PendingLookup** link = findLookup(query->lookupTask);
+    if (link != NULL) (*link)->owner = NULL;
     query->lookupTask = NULL;
     query->lookupBuffer = NULL;
+}
+
+void relayLookupAnswer(WPARAM task, LPARAM result) {
+    PendingLookup** link = findLookup((HANDLE)task);
+    if (link == NULL) return;
+    PluginInstance* owner = (*link)->owner;
+    if (owner == NULL) {
+        dropLookup(link);
+        return;
+    }
+    if (owner->hwnd != NULL) SendMessageA(owner->hwnd, WM_SERVERNAME, task, result);
+}
+
+void forgetAllLookups(void) {
+    while (pendingLookups != NULL) {
+        PluginInstance* owner = pendingLookups->owner;
+        if (owner != NULL) {
+            owner->query.lookupTask = NULL;
+            owner->query.lookupBuffer = NULL;
+        }
+        dropLookup(&pendingLookups);
+    }
 }
 
 void closeQuerySocket(PluginInstance* instance) {
@@ -249,17 +304,27 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
 
 static int startLookup(PluginInstance* instance) {
     QueryState* query = &instance->query;
+    HWND target = queryNotifyWindow();
+    PendingLookup* lookup = (PendingLookup*)calloc(1, sizeof(PendingLookup));
     char* buffer = (char*)calloc(MAXGETHOSTSTRUCT, 1);
-    if (buffer == NULL) {
-        copyText(instance->statusText, sizeof instance->statusText, "Out of memory");
-        return 0;
-    }
-    HANDLE task = startNameLookup(instance->hwnd, WM_SERVERNAME, instance->server, buffer, MAXGETHOSTSTRUCT);
-    if (task == NULL) {
-        setSocketError(instance, "Lookup error (%d)");
+    if (target == NULL || lookup == NULL || buffer == NULL) {
+        copyText(instance->statusText, sizeof instance->statusText, target == NULL ? "Lookup error" : "Out of memory");
+        free(lookup);
         free(buffer);
         return 0;
     }
+    HANDLE task = startNameLookup(target, WM_SERVERNAME, instance->server, buffer, MAXGETHOSTSTRUCT);
+    if (task == NULL) {
+        setSocketError(instance, "Lookup error (%d)");
+        free(lookup);
+        free(buffer);
+        return 0;
+    }
+    lookup->task = task;
+    lookup->buffer = buffer;
+    lookup->owner = instance;
+    lookup->next = pendingLookups;
+    pendingLookups = lookup;
     query->lookupTask = task;
     query->lookupBuffer = buffer;
     return 1;
@@ -301,7 +366,8 @@ int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result) {
                 host->h_length == (short)sizeof address && host->h_addr_list != NULL &&
                 host->h_addr_list[0] != NULL;
     if (found) memcpy(&address, host->h_addr_list[0], sizeof address);
-    free(query->lookupBuffer);
+    PendingLookup** link = findLookup(query->lookupTask);
+    if (link != NULL) dropLookup(link);
     query->lookupBuffer = NULL;
     query->lookupTask = NULL;
     if (!found) {
@@ -312,6 +378,15 @@ int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result) {
 }
 
 int queryAwaitsAddress(const PluginInstance* instance) { return instance->query.lookupTask != NULL; }
+
+void relayReplyNotification(WPARAM notifiedSocket, LPARAM event) {
+    for (QueryState* query = runningQueries; query != NULL; query = query->nextRunning) {
+        PluginInstance* owner = query->owner;
+        if (owner->sock == INVALID_SOCKET || owner->sock != (SOCKET)notifiedSocket) continue;
+        if (owner->hwnd != NULL) SendMessageA(owner->hwnd, WM_SERVERREPLY, notifiedSocket, event);
+        return;
+    }
+}
 
 // ---- the reply
 

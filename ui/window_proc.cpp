@@ -115,9 +115,11 @@ static int moreOfThisReplyWaiting(const PluginInstance* instance) {
 // the last one fits, sorts, shows and repaints once for all of them.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (!isCurrentNotification(instance, notifiedSocket)) return;
-    KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
+    HWND hwnd = instance->hwnd;
+    KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
     enableControl(instance->refreshButton, TRUE);
     UI_createLists(instance);
+    if (!stillHolds(instance, hwnd)) return;
     holdListDrawing(instance, TRUE);
     if (!instance->handleReply(instance)) {
         dropFailedReply(instance);
@@ -161,9 +163,10 @@ static void onAutoRefreshToggle(PluginInstance* instance) {
 // Toggling twice keeps the switch as it was and restarts a running timer with the period
 // the dialog may have changed; an instance destroyed while the dialog ran is left alone.
 static void onOptions(PluginInstance* instance) {
-    if (!UI_runDialog(instance, IDD_OPTIONS, OptionsDlgProc)) return;
+    HWND hwnd = instance->hwnd;
+    if (!UI_runDialog(instance, IDD_OPTIONS, OptionsDlgProc) || !stillHolds(instance, hwnd)) return;
     sendCommandToSelf(instance, IDM_AUTOREFRESH);
-    sendCommandToSelf(instance, IDM_AUTOREFRESH);
+    if (stillHolds(instance, hwnd)) sendCommandToSelf(instance, IDM_AUTOREFRESH);
 }
 
 static void onOspModeToggle(PluginInstance* instance) {
@@ -196,16 +199,20 @@ static void onCommand(PluginInstance* instance, WPARAM wParam) {
 // ---- painting and the context menu
 
 // The flag goes up before the refresh: the refresh repaints at once, and that nested
-// paint must only paint. Buttons that died with an earlier window are made again; the
-// menu, which holds the switches, is kept.
+// paint must only paint. The buttons and lists are made on every window the instance is
+// given; the menu, which holds the switches, is kept. Making a control tells the window,
+// and the browser may end the instance or take the window away right then.
 static void onPaint(PluginInstance* instance) {
+    HWND hwnd = instance->hwnd;
     if (!instance->uiCreated) {
-        if (instance->refreshButton == NULL && instance->aboutButton == NULL && instance->joinButton == NULL)
-            UI_createButtons(instance);
+        instance->uiCreated = 1;
+        UI_createButtons(instance);
+        if (!stillHolds(instance, hwnd)) return;
         if (instance->menu == NULL) UI_loadPopupMenu(instance);
         UI_createLists(instance);
-        instance->uiCreated = 1;
+        if (!stillHolds(instance, hwnd)) return;
         sendCommandToSelf(instance, IDC_REFRESH);
+        if (!stillHolds(instance, hwnd)) return;
     }
     UI_paintPanel(instance);
 }
@@ -236,16 +243,15 @@ static LRESULT forwardFromIdleWindow(HWND hwnd, UINT message, WPARAM wParam, LPA
 }
 
 // The browser destroys the window before the instance: the window's own procedure has
-// the last word, then the instance forgets the window and the controls that died with it.
+// the last word, then the instance forgets the window and the controls that died with it,
+// unless the browser ended the instance from that last word.
 static LRESULT onWindowDestroyed(PluginInstance* instance, HWND hwnd, WPARAM wParam, LPARAM lParam) {
     LRESULT result = forward(instance, hwnd, WM_NCDESTROY, wParam, lParam);
-    forgetDestroyedWindow(instance);
+    if (stillHolds(instance, hwnd)) forgetDestroyedWindow(instance);
     return result;
 }
 
-LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    PluginInstance* instance = instanceFromWindow(hwnd);
-    if (instance == NULL || instance->hwnd != hwnd) return forwardFromIdleWindow(hwnd, message, wParam, lParam);
+static LRESULT dispatch(PluginInstance* instance, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCHITTEST: return HTCLIENT;
     case WM_PAINT: onPaint(instance); return 0;
@@ -258,4 +264,13 @@ LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_NCDESTROY: return onWindowDestroyed(instance, hwnd, wParam, lParam);
     default: return forward(instance, hwnd, message, wParam, lParam);
     }
+}
+
+LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    PluginInstance* instance = instanceFromWindow(hwnd);
+    if (instance == NULL || instance->hwnd != hwnd) return forwardFromIdleWindow(hwnd, message, wParam, lParam);
+    enterInstance(instance);
+    LRESULT result = dispatch(instance, hwnd, message, wParam, lParam);
+    leaveInstance(instance);
+    return result;
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,280 @@ TEST_F(HostOrders, DetachDuringAQueryThenAttachAgain) {
     }
     fstest::pumpFor(50);
     expectNothingLeft(before);
+}
+
+// ---- the browser re-enters the plug-in from its own window procedure
+
+// The window's own procedure, as a browser's: at the armed message it ends the armed
+// instance, once, and passes everything on.
+UINT destroyAtMessage = 0;
+Embed* destroyOnMessage = NULL;
+LRESULT CALLBACK destroyingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (destroyOnMessage != NULL && message == destroyAtMessage) {
+        Embed* embed = destroyOnMessage;
+        destroyOnMessage = NULL;
+        embed->destroy();
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+enum ReentryAction { ATTACH, REFRESH, REPLY, DESTROY_WINDOW };
+
+struct ReentryCase {
+    const char* what;
+    UINT message;  // the message at which the browser ends the instance
+    ReentryAction action;
+};
+
+// The plug-in passes messages it does not handle on to the browser's procedure, and some
+// of them come while it is in the middle of something: the first paint making its
+// controls (WM_PARENTNOTIFY), a refresh or a reply repainting the panel (WM_ERASEBKGND),
+// the window's last message (WM_NCDESTROY). A browser may end the instance right there;
+// the plug-in must not touch the record afterwards, nor leave anything behind.
+TEST_F(HostOrders, BrowserEndsTheInstanceFromAMessageThePluginPassesOn) {
+    const ReentryCase cases[] = {
+        {"the window's last message", WM_NCDESTROY, DESTROY_WINDOW},
+        {"a control made by the first paint", WM_PARENTNOTIFY, ATTACH},
+        {"the refresh's repaint", WM_ERASEBKGND, REFRESH},
+        {"the reply's repaint", WM_ERASEBKGND, REPLY},
+    };
+    FakeUdpServer slow(fswin::answer(fswin::goodReply()), 150);
+    for (const ReentryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResourceCounts before = settledCounts();
+        int usesBefore = PluginHost::freedMemoryUses();
+        {
+            Embed embed(host, fswin::KINGPIN_MIME, {{"server", "127.0.0.1:" + slow.portText()}}, 500, 200, false);
+            HWND window = embed.window();
+            SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)destroyingProc);
+            if (c.action != ATTACH) {
+                embed.setWindow(window);
+                ASSERT_TRUE(shown(embed));
+            }
+            destroyAtMessage = c.message;
+            destroyOnMessage = &embed;
+            switch (c.action) {
+            case ATTACH: embed.setWindow(window); break;
+            case REFRESH: SendMessageA(window, WM_COMMAND, IDC_REFRESH, 0); break;
+            case REPLY:
+                // Armed once the refresh has repainted: the next repaint is the reply's.
+                destroyOnMessage = NULL;
+                SendMessageA(window, WM_COMMAND, IDC_REFRESH, 0);
+                destroyOnMessage = &embed;
+                fstest::pumpUntil([&] { return destroyOnMessage == NULL; }, 2000);
+                break;
+            case DESTROY_WINDOW: DestroyWindow(window); break;
+            }
+            EXPECT_EQ(NULL, destroyOnMessage) << "the browser's procedure never got the message";
+            destroyOnMessage = NULL;
+            fstest::pumpFor(300);  // a reply or timer of the ended instance would come now
+            EXPECT_EQ(usesBefore, PluginHost::freedMemoryUses()) << "the plug-in used the freed record";
+            if (IsWindow(window)) SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)DefWindowProcA);
+        }
+        fstest::pumpFor(50);
+        expectNothingLeft(before);
+    }
+}
+
+// ---- detaching in the middle of a name lookup
+
+// The server is a name: its lookup runs before any datagram goes out, without a reply
+// timer. A window taken away meanwhile (or replaced by another) cuts that query short as
+// much as one already sent: the panel attached again must query again, not wait for ever.
+TEST_F(HostOrders, DetachDuringANameLookupThenAttachAgain) {
+    for (bool otherWindow : {false, true}) {
+        SCOPED_TRACE(otherWindow ? "NPP_SetWindow with another window" : "NPP_SetWindow(NULL), then the same window");
+        ResourceCounts before = settledCounts();
+        {
+            std::unique_ptr<Embed> embed = panel("localhost:" + server.portText());
+            ASSERT_TRUE(shown(*embed));
+            PluginInstance* record = embed->record();
+            SendMessageA(embed->window(), WM_COMMAND, IDC_REFRESH, 0);
+            ASSERT_NE((HANDLE)NULL, record->query.lookupTask) << "the refresh starts a lookup";
+            int requests = server.requestCount();
+            HWND second = NULL;
+            if (otherWindow) {
+                second = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 200, embed->frame(),
+                                         NULL, NULL, NULL);
+                ASSERT_EQ(NPERR_NO_ERROR, embed->setWindow(second));
+            } else {
+                ASSERT_EQ(NPERR_NO_ERROR, embed->setWindow(NULL));
+                fstest::pumpFor(300);  // the lookup's answer comes meanwhile
+                ASSERT_EQ(NPERR_NO_ERROR, embed->setWindow(embed->window()));
+            }
+            EXPECT_TRUE(shown(*embed)) << "status \"" << record->statusText << "\"";
+            EXPECT_GT(server.requestCount(), requests);
+            EXPECT_TRUE(fswin::isEnabled(record->refreshButton));
+            EXPECT_TRUE(fswin::isEnabled(record->joinButton));
+            embed.reset();
+            if (second != NULL) DestroyWindow(second);
+        }
+        fstest::pumpFor(50);
+        expectNothingLeft(before);
+    }
+}
+
+// ---- a new window for the instance
+
+int childCount(HWND window) {
+    int count = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child != NULL; child = GetWindow(child, GW_HWNDNEXT)) count++;
+    return count;
+}
+
+void moveToANewWindow(std::unique_ptr<Embed> embed, FakeUdpServer& server) {
+    ASSERT_TRUE(shown(*embed));
+    PluginInstance* record = embed->record();
+    HWND first = embed->window();
+    HWND second =
+        CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 200, embed->frame(), NULL, NULL, NULL);
+    ASSERT_EQ(NPERR_NO_ERROR, embed->setWindow(second));
+    EXPECT_EQ(0, childCount(first)) << "controls left on the old window";
+    DestroyWindow(first);
+    ASSERT_TRUE(shown(*embed)) << "status \"" << record->statusText << "\"";
+    HWND buttons[] = {record->refreshButton, record->aboutButton, record->joinButton};
+    for (HWND button : buttons) {
+        EXPECT_TRUE(IsWindow(button));
+        EXPECT_EQ(second, GetParent(button));
+    }
+    EXPECT_EQ(second, GetParent(record->playersList));
+    EXPECT_EQ(second, GetParent(record->rulesList));
+    EXPECT_TRUE(fswin::isEnabled(record->refreshButton));
+    // The popup menu's commands reach the instance on its new window.
+    ASSERT_TRUE(IsMenu(record->popupMenu));
+    SendMessageA(second, WM_COMMAND, IDM_AUTOREFRESH, 0);
+    EXPECT_TRUE(fswin::menuItemState(record->popupMenu, 1) & MFS_CHECKED) << "auto refresh on";
+    SendMessageA(second, WM_COMMAND, IDM_AUTOREFRESH, 0);
+    EXPECT_FALSE(fswin::menuItemState(record->popupMenu, 1) & MFS_CHECKED) << "auto refresh off";
+    // The Refresh button, clicked, queries again.
+    int requests = server.requestCount();
+    SendMessageA(record->refreshButton, BM_CLICK, 0, 0);
+    EXPECT_TRUE(fstest::pumpUntil([&] { return server.requestCount() > requests; }));
+    ASSERT_TRUE(shown(*embed));
+    embed.reset();
+    DestroyWindow(second);
+}
+
+// The browser hands the instance a new window while the old one lives on: the panel
+// moves whole, buttons, lists and menu; nothing of it stays on the old window, and it
+// keeps working once the old window is gone.
+TEST_F(HostOrders, ThePanelFollowsTheInstanceToANewWindow) {
+    moveToANewWindow(panel(), server);  // Wine makes what it keeps for such a move the first time
+    fstest::pumpFor(50);
+    ResourceCounts before = settledCounts();
+    moveToANewWindow(panel(), server);
+    fstest::pumpFor(50);
+    expectNothingLeft(before);
+}
+
+// ---- the plug-in's own messages after a detach
+
+// Messages a test window counts: the plug-in's reply and name-lookup notifications.
+int privateMessages = 0;
+LRESULT CALLBACK privateMessageCounter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SERVERREPLY || message == WM_SERVERNAME) privateMessages++;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct PrivateMessageCase {
+    const char* host;
+    UINT queuedFirst;  // waits until this notification is queued before the detach; 0: detaches at once
+};
+
+// The browser may use the WM_USER numbers of the plug-in's notifications for messages of
+// its own: none may reach the window the instance was taken off, whether it was queued
+// before the detach or answers a lookup that the detach gave up.
+TEST_F(HostOrders, NoPrivateMessageReachesADetachedWindow) {
+    const PrivateMessageCase cases[] = {
+        {"localhost", WM_SERVERNAME},    // the lookup's answer already queued
+        {"localhost", 0},                // the lookup answers after the detach
+        {"127.0.0.1", WM_SERVERREPLY},   // the reply's notification already queued
+    };
+    for (const PrivateMessageCase& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + (c.queuedFirst != 0 ? ", queued before the detach" : ", detached at once"));
+        std::unique_ptr<Embed> embed = panel(std::string(c.host) + ":" + server.portText());
+        ASSERT_TRUE(shown(*embed));
+        HWND window = embed->window();
+        SendMessageA(window, WM_COMMAND, IDC_REFRESH, 0);
+        if (c.queuedFirst != 0) {
+            MSG message;
+            DWORD start = GetTickCount();
+            while (!PeekMessageA(&message, NULL, c.queuedFirst, c.queuedFirst, PM_NOREMOVE) &&
+                   GetTickCount() - start < 3000)
+                Sleep(1);
+            ASSERT_TRUE(PeekMessageA(&message, NULL, c.queuedFirst, c.queuedFirst, PM_NOREMOVE))
+                << "the notification never came";
+        }
+        ASSERT_EQ(NPERR_NO_ERROR, embed->setWindow(NULL));
+        WNDPROC own = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)privateMessageCounter);
+        privateMessages = 0;
+        fstest::pumpFor(800);
+        EXPECT_EQ(0, privateMessages) << "notifications that reached the detached window";
+        SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)own);
+        ASSERT_EQ(NPERR_NO_ERROR, embed->setWindow(window));
+        EXPECT_TRUE(shown(*embed)) << "status \"" << embed->record()->statusText << "\"";
+    }
+}
+
+// ---- lookups given up
+
+// The plug-in's name-lookup buffers (blocks of MAXGETHOSTSTRUCT bytes from calloc) not yet
+// freed, read through its imports of calloc and free.
+std::mutex lookupBuffersMutex;
+std::set<void*> lookupBuffers;
+void* __cdecl trackingCalloc(size_t count, size_t size) {
+    void* block = calloc(count, size);
+    if (block != NULL && count * size == MAXGETHOSTSTRUCT) {
+        std::lock_guard<std::mutex> lock(lookupBuffersMutex);
+        lookupBuffers.insert(block);
+    }
+    return block;
+}
+void __cdecl trackingFree(void* block) {
+    {
+        std::lock_guard<std::mutex> lock(lookupBuffersMutex);
+        lookupBuffers.erase(block);
+    }
+    free(block);
+}
+size_t lookupBuffersHeld() {
+    std::lock_guard<std::mutex> lock(lookupBuffersMutex);
+    return lookupBuffers.size();
+}
+
+// A lookup given up by a detach keeps its buffer while the socket layer may still write
+// into it; it is freed once the lookup has answered (under Wine a given-up lookup still
+// answers) and, at the latest, when the plug-in stops: a page that detaches its panels
+// again and again does not grow the browser for as long as it runs.
+TEST_F(HostOrders, LookupsGivenUpFreeTheirBuffers) {
+    void* originalCalloc = fstest::patchImport(host.module, "msvcrt.dll", "calloc", (void*)trackingCalloc);
+    void* originalFree = fstest::patchImport(host.module, "msvcrt.dll", "free", (void*)trackingFree);
+    ASSERT_NE(nullptr, originalCalloc) << "the plug-in takes its buffers through msvcrt's calloc";
+    ASSERT_NE(nullptr, originalFree);
+    {
+        std::unique_ptr<Embed> embed = panel("localhost:" + server.portText());
+        ASSERT_TRUE(shown(*embed));
+        const int ROUNDS = 20;
+        for (int round = 0; round < ROUNDS; round++) {
+            SendMessageA(embed->window(), WM_COMMAND, IDC_REFRESH, 0);
+            ASSERT_NE((HANDLE)NULL, embed->record()->query.lookupTask);
+            embed->setWindow(NULL);
+            embed->setWindow(embed->window());
+        }
+        EXPECT_GE(lookupBuffersHeld(), 1u) << "the lookups' buffers pass through the tracked calloc";
+        SendMessageA(embed->window(), WM_COMMAND, IDC_REFRESH, 0);
+        ASSERT_TRUE(shown(*embed));
+        fstest::pumpUntil([] { return lookupBuffersHeld() == 0; }, 3000);
+        EXPECT_EQ(0u, lookupBuffersHeld()) << "buffers of lookups that have answered";
+        SendMessageA(embed->window(), WM_COMMAND, IDC_REFRESH, 0);
+        embed->setWindow(NULL);  // given up, and not answered before the plug-in stops
+        embed.reset();
+        Sleep(200);  // the socket layer has written its answer by now, though nobody took it
+    }
+    host.shutdownNow();
+    EXPECT_EQ(0u, lookupBuffersHeld()) << "buffers left once the plug-in has stopped";
+    fstest::patchImport(host.module, "msvcrt.dll", "calloc", originalCalloc);
+    fstest::patchImport(host.module, "msvcrt.dll", "free", originalFree);
 }
 
 }  // namespace

@@ -205,33 +205,6 @@ TEST(Panel, RepliesAndRefreshesMakeNoWindows) {
     EXPECT_EQ(children, countChildren(panel.window()));
 }
 
-// Points one import of a loaded module at a replacement: answers the address it held, or
-// NULL when the module does not import that function by name from that DLL.
-void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
-    BYTE* base = (BYTE*)module;
-    const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(base + ((const IMAGE_DOS_HEADER*)base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (directory.VirtualAddress == 0) return NULL;
-    for (const IMAGE_IMPORT_DESCRIPTOR* entry = (const IMAGE_IMPORT_DESCRIPTOR*)(base + directory.VirtualAddress);
-         entry->Name != 0; entry++) {
-        if (_stricmp((const char*)(base + entry->Name), dll) != 0) continue;
-        const IMAGE_THUNK_DATA* names = (const IMAGE_THUNK_DATA*)(base + entry->OriginalFirstThunk);
-        IMAGE_THUNK_DATA* slots = (IMAGE_THUNK_DATA*)(base + entry->FirstThunk);
-        for (; names->u1.AddressOfData != 0; names++, slots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const IMAGE_IMPORT_BY_NAME* name = (const IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
-            if (strcmp((const char*)name->Name, function) != 0) continue;
-            DWORD protection;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-            void* previous = (void*)slots->u1.Function;
-            slots->u1.Function = (ULONG_PTR)replacement;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-            return previous;
-        }
-    }
-    return NULL;
-}
-
 LONG propertyReads = 0;
 HANDLE WINAPI countPropertyRead(HWND hwnd, LPCSTR name) {
     InterlockedIncrement(&propertyReads);
@@ -247,7 +220,7 @@ TEST(Panel, AReplyDoesNotAskTheWindowForItsInstanceAtEveryMessage) {
     PluginHost host;
     KingpinPanel panel(host, answer(fstest::kingpinReply(richInfo(), playerLines(64))), 0, 640, 400);
     ASSERT_TRUE(panel.waitForShown());
-    void* original = patchImport(host.module, "user32.dll", "GetPropA", (void*)countPropertyRead);
+    void* original = fstest::patchImport(host.module, "user32.dll", "GetPropA", (void*)countPropertyRead);
     ASSERT_NE(nullptr, original) << "the plug-in reads its window properties through GetPropA";
     propertyReads = 0;
     for (int round = 0; round < 3; round++) {
@@ -257,7 +230,7 @@ TEST(Panel, AReplyDoesNotAskTheWindowForItsInstanceAtEveryMessage) {
         UpdateWindow(panel.record()->playersList);
         UpdateWindow(panel.record()->rulesList);
     }
-    patchImport(host.module, "user32.dll", "GetPropA", original);
+    fstest::patchImport(host.module, "user32.dll", "GetPropA", original);
     EXPECT_EQ(64, (int)SendMessageA(panel.record()->playersList, LVM_GETITEMCOUNT, 0, 0));
     // Each of the three replies sends the panel at least one notification per player row.
     EXPECT_LE(propertyReads, 6) << "property reads over three replies of 64 rows";
@@ -291,7 +264,7 @@ TEST(Panel, TimeFromA64PlayerReplyToTheEndOfTheRepaint) {
                 MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
                 continue;
             }
-            bool isReply = message.message == WM_SERVERREPLY && message.hwnd == panel.window();
+            bool isReply = message.message == WM_SERVERREPLY;  // to the plug-in's own window
             if (isReply) QueryPerformanceCounter(&start);
             TranslateMessage(&message);
             DispatchMessageA(&message);

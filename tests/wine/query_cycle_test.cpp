@@ -220,7 +220,7 @@ TEST(StaleNotification, OneQueuedBeforeARefreshDoesNotEndTheNewQuery) {
     SOCKET first = panel.record()->sock;
     Sleep(700);  // the first reply arrives and its notification is posted, not yet read
     MSG queued;
-    ASSERT_TRUE(PeekMessageA(&queued, panel.window(), WM_SERVERREPLY, WM_SERVERREPLY, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessageA(&queued, NULL, WM_SERVERREPLY, WM_SERVERREPLY, PM_NOREMOVE));
     panel.command(IDC_REFRESH);
     if (panel.record()->sock != first) printf("note: the new socket did not reuse the handle value\n");
     bool failed = false;

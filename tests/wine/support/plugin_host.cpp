@@ -13,6 +13,7 @@ static int liveCount = 0;
 static int totalCount = 0;
 static int freeCount = 0;
 static bool failNext = false;
+static volatile LONG freedMemoryUseCount = 0;
 
 // The plug-in's allocations are poisoned when freed: each block has pages of its own,
 // and a freed block is filled with a pattern, made inaccessible and never given back.
@@ -33,6 +34,7 @@ static LONG CALLBACK reportUseOfFreedMemory(EXCEPTION_POINTERS* exception) {
     const char* address = (const char*)record->ExceptionInformation[1];
     for (const Quarantined& block : quarantine) {
         if (address >= block.base && address < block.base + block.size) {
+            InterlockedIncrement(&freedMemoryUseCount);
             fprintf(stderr, "plug-in used its freed memory at %p (code at %p)\n", (const void*)address,
                     record->ExceptionAddress);
             fflush(stderr);
@@ -73,6 +75,7 @@ int PluginHost::liveAllocations() { return liveCount; }
 int PluginHost::totalAllocations() { return totalCount; }
 int PluginHost::totalFrees() { return freeCount; }
 int PluginHost::quarantinedAllocations() { return (int)quarantine.size(); }
+int PluginHost::freedMemoryUses() { return (int)freedMemoryUseCount; }
 void PluginHost::failNextAllocation() { failNext = true; }
 
 std::string pluginPath() {
@@ -497,6 +500,31 @@ std::vector<std::vector<std::string> > listRows(HWND list) {
         rows.push_back(cells);
     }
     return rows;
+}
+
+void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+    BYTE* base = (BYTE*)module;
+    const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(base + ((const IMAGE_DOS_HEADER*)base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) return NULL;
+    for (const IMAGE_IMPORT_DESCRIPTOR* entry = (const IMAGE_IMPORT_DESCRIPTOR*)(base + directory.VirtualAddress);
+         entry->Name != 0; entry++) {
+        if (_stricmp((const char*)(base + entry->Name), dll) != 0) continue;
+        const IMAGE_THUNK_DATA* names = (const IMAGE_THUNK_DATA*)(base + entry->OriginalFirstThunk);
+        IMAGE_THUNK_DATA* slots = (IMAGE_THUNK_DATA*)(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData != 0; names++, slots++) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const IMAGE_IMPORT_BY_NAME* name = (const IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
+            if (strcmp((const char*)name->Name, function) != 0) continue;
+            DWORD protection;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+            void* previous = (void*)slots->u1.Function;
+            slots->u1.Function = (ULONG_PTR)replacement;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return previous;
+        }
+    }
+    return NULL;
 }
 
 }  // namespace fstest

@@ -49,6 +49,9 @@ public:
     static int totalFrees();  // blocks given back through NPN_MemFree
     // Freed allocations, kept poisoned and inaccessible: a use after free faults.
     static int quarantinedAllocations();
+    // Reads and writes of quarantined blocks so far. The 64-bit Wine swallows an access
+    // violation inside a window-message callback and goes on, so a test asks this.
+    static int freedMemoryUses();
     // Makes the next NPN_MemAlloc answer null.
     static void failNextAllocation();
 };
@@ -165,6 +168,10 @@ std::string kernelHandleTypes();
 
 // The texts of one list view: rows of cells, in list order.
 std::vector<std::vector<std::string> > listRows(HWND list);
+
+// Points one import of a loaded module at a replacement: answers the address it held, or
+// NULL when the module does not import that function by name from that DLL.
+void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement);
 
 }  // namespace fstest
 
