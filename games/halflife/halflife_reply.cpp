@@ -194,16 +194,14 @@ static HLTakeResult takeWhole(HLQueryState& state, const char* bytes, size_t len
 }
 
 static HLTakeResult takeFragment(HLQueryState& state, const char* bytes, size_t length, ReplySink& sink) {
-    unsigned before = state.split.received;
-    int wasActive = state.split.active;
     size_t wholeLength = 0;
-    char* whole = HL_addFragment(state.split, bytes, length, &wholeLength);
+    int kept = 0;
+    char* whole = HL_addFragment(state.split, bytes, length, &wholeLength, &kept);
     if (whole != NULL) {
         HLTakeResult result = takeWhole(state, whole, wholeLength, sink);
         free(whole);
         return result;
     }
-    int kept = state.split.active && (!wasActive || state.split.received != before);
     if (!kept) return state.answered ? HL_IGNORED : HL_REFUSED;
     state.answered = 1;
     sink.accepted();

@@ -60,7 +60,7 @@ struct HLQueryState {
     int answered;         // the server has answered: later unknown datagrams are ignored
     int challengeRounds;  // re-requests sent with a challenge
     char lastChallenge[4];
-    HLSplitReply split;   // a reply arriving in fragments
+    HLSplitReply split;   // replies arriving in fragments
 };
 
 // Frees what the state holds and starts it afresh for a new query.

@@ -12,7 +12,7 @@
 // Servers that run the OSP modification ("gamename\osp", "gameversion\OSP ...") also
 // name the players of each team by line number ("Players_Red\1 3 ") and the teams'
 // scores; the OSP display groups the players list by them through a sort-key prefix
-// "\%05d" + marker letter + blank in front of each Player text.
+// (backslash, sort number, marker letter, blank) in front of each Player text.
 #include "games/quake3/quake3_reply.h"
 
 #include <stdio.h>
@@ -39,6 +39,14 @@ const uint32_t QUAKE_COLOURS[10] = {
 
 enum { Q3_HOSTNAME_CHARS = 127, Q3_MAXCLIENTS_CHARS = 7, Q3_LIST_CHARS = 127, Q3_NAME_SIZE = 128 };
 enum { Q3_SORTABLE_LIMIT = 256 };
+
+// The sort number of a prefixed row is its group's weight plus its score. One from 0 to
+// 99999 is written in five digits; any other (a negative one, or one past 99999) in ten,
+// offset by 2^31, which holds every weight plus every 32-bit score. The walk and the
+// comparison tell the two widths apart by the digits after the backslash.
+enum { Q3_SHORT_KEY = 5, Q3_LONG_KEY = 10 };
+static const long long Q3_LONG_KEY_OFFSET = 2147483648LL;
+static const long long Q3_LONG_KEY_LIMIT = 9999999999LL;
 
 // Group bases of the OSP sort weights; a header lies 2000 above its group.
 enum {
@@ -152,30 +160,40 @@ int Q3_sortWeight(const TeamInfo& teamInfo, int lineNumber, RowKind kind) {
     return 0;
 }
 
-// Adds two ints without overflowing: a score of any size only moves the sort number.
-static int addSaturated(int a, int b) {
-    long long sum = (long long)a + b;
-    if (sum > 2147483647LL) return 2147483647;
-    if (sum < -2147483647LL - 1) return -2147483647 - 1;
-    return (int)sum;
+// Writes the prefix of a sort number and a marker, then the text, cut to size.
+static void writePrefixed(char* destination, size_t size, long long number, char marker, const char* text) {
+    char key[Q3_LONG_KEY + 1];
+    int width = Q3_SHORT_KEY;
+    unsigned long long digits = (unsigned long long)number;
+    if (number < 0 || number > 99999) {
+        width = Q3_LONG_KEY;
+        long long offset = number + Q3_LONG_KEY_OFFSET;
+        digits = (unsigned long long)(offset < 0 ? 0 : offset > Q3_LONG_KEY_LIMIT ? Q3_LONG_KEY_LIMIT : offset);
+    }
+    for (int i = width - 1; i >= 0; i--) {
+        key[i] = (char)('0' + digits % 10);
+        digits /= 10;
+    }
+    key[width] = '\0';
+    snprintf(destination, size, "\\%s%c %s", key, marker, text);
 }
 
 void Q3_prefixName(char* destination, size_t destinationSize, const char* score, const char* name,
                    int lineNumber, const TeamInfo& teamInfo) {
     if (destination == NULL || destinationSize == 0) return;
-    int number = addSaturated(Q3_sortWeight(teamInfo, lineNumber, ROW_PLAYER), leadingInt(score));
+    long long number = (long long)Q3_sortWeight(teamInfo, lineNumber, ROW_PLAYER) + leadingInt(score);
     char marker = 'S';
     if (Q3_isListed(lineNumber, teamInfo.redList, NULL)) {
         marker = 'R';
     } else if (Q3_isListed(lineNumber, teamInfo.blueList, NULL) || Q3_isListed(lineNumber, teamInfo.activeList, NULL)) {
         marker = 'B';
     }
-    snprintf(destination, destinationSize, "\\%05d%c %s", number, marker, name != NULL ? name : "");
+    writePrefixed(destination, destinationSize, number, marker, name != NULL ? name : "");
 }
 
-static void addHeaderRow(ReplySink& sink, const char* score, int sortNumber, const char* title) {
+static void addHeaderRow(ReplySink& sink, const char* score, long long sortNumber, const char* title) {
     char text[Q3_NAME_SIZE];
-    snprintf(text, sizeof text, "\\%05dD %s", sortNumber, title);
+    writePrefixed(text, sizeof text, sortNumber, 'D', title);
     sink.addPlayer("", score, text);
 }
 
@@ -188,11 +206,11 @@ void Q3_addGroupRows(ReplySink& sink, const TeamInfo& teamInfo) {
     if (type >= 3 && type <= 5) {
         if (teamInfo.redCount > 0)
             addHeaderRow(sink, teamInfo.redScore,
-                         addSaturated(Q3_sortWeight(teamInfo, 0, ROW_RED_HEADER), leadingInt(teamInfo.redScore)),
+                         (long long)Q3_sortWeight(teamInfo, 0, ROW_RED_HEADER) + leadingInt(teamInfo.redScore),
                          "^1<<Team RED>>");
         if (teamInfo.blueCount > 0)
             addHeaderRow(sink, teamInfo.blueScore,
-                         addSaturated(Q3_sortWeight(teamInfo, 0, ROW_BLUE_HEADER), leadingInt(teamInfo.blueScore)),
+                         (long long)Q3_sortWeight(teamInfo, 0, ROW_BLUE_HEADER) + leadingInt(teamInfo.blueScore),
                          "^4<<Team BLUE>>");
     }
 }
@@ -283,6 +301,38 @@ char* Q3_sortableName(char* text) {
     return text;
 }
 
+// The width of the sort key after a backslash: Q3_LONG_KEY when that many digits follow
+// it, else Q3_SHORT_KEY. Reads no further than the first character that is no digit.
+static int keyWidth(const char* backslash) {
+    for (int i = 1; i <= Q3_LONG_KEY; i++) {
+        if (!isDigit(backslash[i])) return Q3_SHORT_KEY;
+    }
+    return Q3_LONG_KEY;
+}
+
+// The sort number of a cell that begins with a sort key of either width and a marker, and
+// the text from its marker on; 0 for any other cell.
+static int readSortKey(char* cell, long long* number, char** marker) {
+    if (cell[0] != '\\') return 0;
+    int digits = 0;
+    long long value = 0;
+    while (digits < Q3_LONG_KEY && isDigit(cell[1 + digits])) {
+        value = value * 10 + (cell[1 + digits] - '0');
+        digits++;
+    }
+    char next = cell[1 + digits];
+    if (next == '\0' || isDigit(next)) return 0;
+    if (digits == Q3_SHORT_KEY) {
+        *number = value;
+    } else if (digits == Q3_LONG_KEY) {
+        *number = value - Q3_LONG_KEY_OFFSET;
+    } else {
+        return 0;
+    }
+    *marker = cell + 1 + digits;
+    return 1;
+}
+
 int Q3_compareCells(char* a, char* b, int column, int order) {
     if (a[0] == '\0' && b[0] == '\0') return 0;
     // Empty cells go after all others whatever the order.
@@ -293,7 +343,13 @@ int Q3_compareCells(char* a, char* b, int column, int order) {
     }
     if (column == 2) {
         // Prefixed rows of the OSP display sort by their number, highest first, in
-        // either order.
+        // either order; rows of one number by marker and name, the same way.
+        long long x, y;
+        char *restA, *restB;
+        if (readSortKey(a, &x, &restA) && readSortKey(b, &y, &restB)) {
+            if (x != y) return x > y ? -1 : 1;
+            return -compareNoCase(Q3_sortableName(restA), Q3_sortableName(restB));
+        }
         int prefixed = a[0] == '\\' || b[0] == '\\';
         int result = compareNoCase(Q3_sortableName(a), Q3_sortableName(b));
         return prefixed ? -result : order * result;
@@ -310,13 +366,14 @@ void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCa
             canvas.setTextColour(QUAKE_COLOURS[p[1] - '0']);
             p += 2;
         } else if (p[0] == '\\') {
-            // The marker follows the five digits of a sort-key prefix; a text that ends
-            // before it ends the walk.
-            for (int i = 1; i <= 6; i++) {
+            // The marker follows the digits of a sort-key prefix (five characters unless
+            // ten digits come); a text that ends before it ends the walk.
+            int width = keyWidth(p);
+            for (int i = 1; i <= width + 1; i++) {
                 if (p[i] == '\0') return;
             }
-            char marker = p[6];
-            p += 7;
+            char marker = p[width + 1];
+            p += width + 2;
             int h = (bottom - top) / 2;
             int o = (bottom - top - h) / 2;
             if (marker == 'R') canvas.drawDot(QUAKE_COLOURS[1], x, top + o, x + h, top + o + h);

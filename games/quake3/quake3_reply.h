@@ -67,8 +67,9 @@ int Q3_isListed(int lineNumber, const char* list, int* count);
 // The sort weight of a players-list row.
 int Q3_sortWeight(const TeamInfo& teamInfo, int lineNumber, RowKind kind);
 
-// Writes the prefixed Player text of one player line: "\%05d" sort number, marker
-// letter R, B or S, a space, the name as received.
+// Writes the prefixed Player text of one player line: a backslash, the sort number
+// (its group's weight plus the score; five digits from 0 to 99999, else ten digits of
+// the number plus 2^31), marker letter R, B or S, a space, the name as received.
 void Q3_prefixName(char* destination, size_t destinationSize, const char* score, const char* name,
                    int lineNumber, const TeamInfo& teamInfo);
 

@@ -205,17 +205,42 @@ static UTReplySeries* findSeries(UTQueryState& state, unsigned long reply) {
     return series;
 }
 
-// A datagram repeated, or numbered after its reply's final datagram, is no news.
+// FNV-1a over the text up to its terminator.
+static uint64_t textHash(const char* text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
+        hash ^= *p;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Notes a datagram that no series numbers; 0 when it was taken before, or when the table
+// is full and a repeat could no longer be told from a new one.
+static int noteUnnumbered(UTQueryState& state, const char* text) {
+    uint64_t hash = textHash(text);
+    for (int i = 0; i < state.unnumberedUsed; i++) {
+        if (state.unnumbered[i] == hash) return 0;
+    }
+    if (state.unnumberedUsed >= UT_MAX_UNNUMBERED) return 0;
+    state.unnumbered[state.unnumberedUsed++] = hash;
+    return 1;
+}
+
+// A datagram repeated, or numbered after its reply's final datagram, is no news. One
+// numbered 1 to 32 in a series is known by its number, any other by its text.
 static int alreadyComplete(UTQueryState& state, const char* text) {
-    unsigned long reply, part;
-    if (!readQueryId(text, &reply, &part)) return 0;
-    UTReplySeries* series = findSeries(state, reply);
-    if (series == NULL) return 0;
-    if (series->finalPart != 0 && part > series->finalPart) return 1;
-    uint32_t bit = part >= 1 && part <= 32 ? 1u << (part - 1) : 0;
-    if (bit & series->partsSeen) return 1;
-    series->partsSeen |= bit;
-    if (hasFinal(text)) series->finalPart = part;
+    unsigned long reply, part = 0;
+    UTReplySeries* series = readQueryId(text, &reply, &part) ? findSeries(state, reply) : NULL;
+    if (series != NULL && series->finalPart != 0 && part > series->finalPart) return 1;
+    if (series != NULL && part >= 1 && part <= 32) {
+        uint32_t bit = 1u << (part - 1);
+        if (bit & series->partsSeen) return 1;
+        series->partsSeen |= bit;
+    } else if (!noteUnnumbered(state, text)) {
+        return 1;
+    }
+    if (series != NULL && hasFinal(text)) series->finalPart = part;
     return 0;
 }
 

@@ -12,7 +12,7 @@ extern const char UT_RULES_INFO_REQUEST[15];
 extern const char UT_PLAYERS_REQUEST[11];
 enum { UT_QUERY_PORT_OFFSET = 1 };
 
-enum { UT_MAX_PLAYERS_PER_DATAGRAM = 64, UT_MAX_SERIES = 4 };
+enum { UT_MAX_PLAYERS_PER_DATAGRAM = 64, UT_MAX_SERIES = 4, UT_MAX_UNNUMBERED = 32 };
 
 // A datagram with a key player_N (a key, not a name or a value holding the text).
 int UT_isPlayersDatagram(const char* text);
@@ -31,10 +31,14 @@ struct UTReplySeries {
     unsigned long finalPart;  // the number of the datagram with final, 0 until it came
 };
 
-// What one query has taken in so far: the replies by their number, a few of them.
+// What one query has taken in so far: the replies by their number, a few of them, and
+// the datagrams that no series can number (numbered 0 or past 32, without a number, or of
+// a reply past the first few) by a hash of their text, a few of them.
 struct UTQueryState {
     UTReplySeries series[UT_MAX_SERIES];
     int used;
+    uint64_t unnumbered[UT_MAX_UNNUMBERED];
+    int unnumberedUsed;
 };
 
 void UT_resetQueryState(UTQueryState& state);
@@ -43,7 +47,8 @@ enum UTTakeResult { UT_REFUSED, UT_TAKEN, UT_IGNORED };
 
 // Takes one datagram of a query: refused, with nothing touched, without "queryid";
 // ignored, with nothing touched, when it repeats a datagram already taken or comes after
-// its reply's final one; else parsed as UT_parseReply does.
+// its reply's final one, and, once UT_MAX_UNNUMBERED of them were taken, when no series
+// numbers it; else parsed as UT_parseReply does.
 UTTakeResult UT_takeDatagram(UTQueryState& state, char* text, ReplySink& sink);
 
 // Orders two players-list cells: Ping and Score by their leading numbers, Player as text

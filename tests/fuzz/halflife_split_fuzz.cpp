@@ -1,6 +1,6 @@
 // The Half Life shell's path over a whole query: datagrams in a row through
-// HL_takeDatagram, which keeps fragments by request id, puts a split reply together and
-// parses it, answers a challenge through HL_challengeRequests, and takes each reply kind
+// HL_takeDatagram, which gathers fragments by request id, a few replies at once, puts a
+// split reply together and parses it, answers a challenge through HL_challengeRequests, and takes each reply kind
 // once per query.
 //
 // Input: records of three header bytes and a datagram. Bytes 1 and 2 give the datagram's
@@ -23,32 +23,54 @@ struct QueryTally {
     size_t longestReply;   // the longest reply a parser may have read: one datagram or one whole split reply
 };
 
-// The fragments the state keeps: their blocks match their bits, and they hold no more than
-// a datagram's worth or than what was received.
+// The fragments the state keeps: each gather's blocks match its bits and hold no more than
+// a datagram's worth, all of them together no more than what was received; a gather is
+// never complete (a complete one is put together at once), and its request id is gathered
+// nowhere else and was not put together already.
 static void checkSplit(const HLSplitReply& split, const QueryTally& tally) {
-    FUZZ_CHECK(split.total <= HL_MAX_SPLIT_REPLY);
     FUZZ_CHECK(split.total <= tally.fragmentBytes);
-    FUZZ_CHECK(split.count <= HL_MAX_FRAGMENTS);
-    size_t kept = 0;
-    for (unsigned i = 0; i < HL_MAX_FRAGMENTS; i++) {
-        int has = (split.received >> i) & 1;
-        FUZZ_CHECK(has == (split.parts[i] != NULL));
-        FUZZ_CHECK(!has || i < split.count);
-        kept += split.sizes[i];
+    FUZZ_CHECK(split.finishedCount <= HL_MAX_FINISHED);
+    size_t all = 0;
+    for (unsigned g = 0; g < HL_MAX_GATHERS; g++) {
+        const HLGather& gather = split.gathers[g];
+        FUZZ_CHECK(gather.total <= HL_MAX_SPLIT_REPLY);
+        FUZZ_CHECK(gather.count <= HL_MAX_FRAGMENTS);
+        size_t kept = 0;
+        for (unsigned i = 0; i < HL_MAX_FRAGMENTS; i++) {
+            int has = (gather.received >> i) & 1;
+            FUZZ_CHECK(has == (gather.parts[i] != NULL));
+            FUZZ_CHECK(!has || i < gather.count);
+            kept += gather.sizes[i];
+        }
+        FUZZ_CHECK(kept == gather.total);
+        FUZZ_CHECK(gather.active == (gather.received != 0));
+        FUZZ_CHECK(!gather.active || gather.received != (1u << gather.count) - 1);
+        if (gather.active) {
+            for (unsigned h = g + 1; h < HL_MAX_GATHERS; h++)
+                FUZZ_CHECK(!split.gathers[h].active || split.gathers[h].requestId != gather.requestId);
+            for (unsigned f = 0; f < split.finishedCount; f++) FUZZ_CHECK(split.finishedIds[f] != gather.requestId);
+        }
+        all += gather.total;
     }
-    FUZZ_CHECK(kept == split.total);
-    FUZZ_CHECK(split.active || split.received == 0);
+    FUZZ_CHECK(all == split.total);
 }
 
-// The same fragments through HL_addFragment alone: a reply put together is terminated and
-// never longer than the fragment bytes received; it returns the length handed to the parser.
+// The same fragments through HL_addFragment alone: a dropped fragment changes nothing; a
+// reply put together is terminated, never longer than one datagram's worth or than the
+// fragment bytes received, and its request id is remembered. Returns the length handed to
+// the parser.
 static size_t mirrorFragment(HLSplitReply& mirror, const char* bytes, size_t length, const QueryTally& tally) {
-    size_t wholeLength = 0;
-    char* whole = HL_addFragment(mirror, bytes, length, &wholeLength);
+    size_t wholeLength = 0, before = mirror.total;
+    int kept = -1;
+    char* whole = HL_addFragment(mirror, bytes, length, &wholeLength, &kept);
+    FUZZ_CHECK(kept == 0 || kept == 1);
+    if (!kept) FUZZ_CHECK(whole == NULL && mirror.total == before);
     if (whole == NULL) return 0;
-    FUZZ_CHECK(wholeLength <= tally.fragmentBytes);
+    FUZZ_CHECK(wholeLength <= tally.fragmentBytes && wholeLength <= HL_MAX_SPLIT_REPLY);
     FUZZ_CHECK(whole[wholeLength] == '\0');
-    FUZZ_CHECK(!mirror.active && mirror.total == 0 && mirror.finished);
+    const unsigned char* p = (const unsigned char*)bytes + 4;
+    uint32_t id = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    FUZZ_CHECK(mirror.finishedCount > 0 && mirror.finishedIds[mirror.finishedCount - 1] == id);
     free(whole);
     return wholeLength;
 }
@@ -111,7 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HLTakeResult result = HL_takeDatagram(state, datagram.bytes, length, sink);
         checkSplit(state.split, tally);
         // The state and HL_addFragment alone see the same fragments the same way.
-        FUZZ_CHECK(state.split.total == mirror.total && state.split.received == mirror.received);
+        FUZZ_CHECK(state.split.total == mirror.total && state.split.finishedCount == mirror.finishedCount);
+        for (unsigned g = 0; g < HL_MAX_GATHERS; g++) {
+            FUZZ_CHECK(state.split.gathers[g].received == mirror.gathers[g].received);
+            FUZZ_CHECK(state.split.gathers[g].requestId == mirror.gathers[g].requestId);
+        }
         if (result == HL_REFUSED || result == HL_IGNORED) {
             FUZZ_CHECK(sink.acceptedCount == acceptedBefore);
             FUZZ_CHECK(sink.players.size() == playersBefore && sink.rules.size() == rulesBefore);

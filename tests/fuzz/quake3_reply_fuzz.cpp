@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size--;
 
     FuzzBuffer reply(data, size);
-    // A prefixed Player text is the name plus an eight-character sort key, within 127.
+    // A prefixed Player text is the name after a sort key of eight or thirteen characters
+    // (backslash, five or ten digits, marker, blank), within 127.
     CheckingSink sink(size > 127 ? size : 127);
     Q3Display display = {ospChecked, sortColumn, -1, 0};
     int understood = Q3_parseReply(reply.bytes, sink, display);

@@ -393,7 +393,8 @@ TEST(HalfLifeQueryState, StrayFragmentsAreDropped) {
     Query query;
     ASSERT_EQ(HL_TAKEN, query.take(fragments[0]));
     EXPECT_EQ(HL_IGNORED, query.take(fragments[0])) << "repeated";
-    EXPECT_EQ(HL_IGNORED, query.take(other[1])) << "another request id";
+    EXPECT_EQ(HL_TAKEN, query.take(other[1])) << "another request id, gathered beside it";
+    EXPECT_EQ(HL_IGNORED, query.take(other[1])) << "another request id, repeated";
     EXPECT_EQ(HL_IGNORED, query.take(fragment(7, 3, 3, "x"))) << "numbered past its count";
     EXPECT_EQ(HL_IGNORED, query.take(fragment(7, 1, 4, "x"))) << "another count";
     EXPECT_EQ(HL_IGNORED, query.take(fragment(7, 0, 0, "x"))) << "no count";
@@ -404,6 +405,55 @@ TEST(HalfLifeQueryState, StrayFragmentsAreDropped) {
     // A second split rules reply (the other protocol's) is no news.
     for (const std::string& f : other) query.take(f);
     EXPECT_EQ(10u, query.sink.rules.size());
+}
+
+// A whole reply cut into count fragments of one request id.
+std::vector<std::string> fragmentsOf(uint32_t id, const std::string& reply, unsigned count) {
+    std::vector<std::string> fragments;
+    size_t step = (reply.size() + count - 1) / count;
+    for (unsigned i = 0; i < count; i++) {
+        size_t at = std::min(reply.size(), i * step);
+        fragments.push_back(fragment(id, i, count, reply.substr(at, step)));
+    }
+    return fragments;
+}
+
+TEST(HalfLifeQueryState, CompleteSplitReplyIsShownWhateverCameBeforeIt) {
+    const std::string players = readCapture("halflife/players.bin"), rules = readCapture("halflife/rules.bin");
+    const std::vector<std::string> p1 = fragmentsOf(1, players, 2), r2 = fragmentsOf(2, rules, 2),
+                                   i3 = fragmentsOf(3, legacyInfo('C'), 2), r1 = fragmentsOf(1, rules, 2);
+    // Replies that never complete, more than are gathered at once, then a whole one.
+    std::vector<std::pair<std::string, HLTakeResult>> manyIncomplete;
+    for (uint32_t id = 10; id < 10 + HL_MAX_GATHERS + 2; id++)
+        manyIncomplete.push_back({fragment(id, 0, 2, rules.substr(0, 20)), HL_TAKEN});
+    manyIncomplete.push_back({r2[1], HL_TAKEN});
+    manyIncomplete.push_back({r2[0], HL_TAKEN});
+    const struct {
+        const char* label;
+        std::vector<std::pair<std::string, HLTakeResult>> datagrams;
+        size_t players, rules;
+    } cases[] = {
+        {"a reply that never completes, then another",
+         {{r1[0], HL_TAKEN}, {r2[0], HL_TAKEN}, {r2[1], HL_TAKEN}}, 0, 10},
+        {"two replies reordered in flight",
+         {{p1[0], HL_TAKEN}, {r2[0], HL_TAKEN}, {p1[1], HL_TAKEN}, {r2[1], HL_TAKEN}}, 3, 10},
+        {"two replies reordered the other way",
+         {{r2[1], HL_TAKEN}, {p1[0], HL_TAKEN}, {r2[0], HL_TAKEN}, {p1[1], HL_TAKEN}}, 3, 10},
+        {"a late copy of an older reply's fragment",
+         {{p1[0], HL_TAKEN}, {p1[1], HL_TAKEN}, {r2[0], HL_TAKEN}, {r2[1], HL_TAKEN}, {p1[0], HL_IGNORED},
+          {i3[1], HL_TAKEN}, {i3[0], HL_TAKEN}}, 3, 10 + 3},
+        {"late copies of two finished replies",
+         {{p1[0], HL_TAKEN}, {p1[1], HL_TAKEN}, {r2[0], HL_TAKEN}, {r2[1], HL_TAKEN}, {p1[1], HL_IGNORED},
+          {r2[0], HL_IGNORED}, {p1[0], HL_IGNORED}, {r2[1], HL_IGNORED}}, 3, 10},
+        {"more replies that never complete than are gathered at once", manyIncomplete, 0, 10},
+    };
+    for (const auto& c : cases) {
+        Query query;
+        for (size_t i = 0; i < c.datagrams.size(); i++)
+            EXPECT_EQ(c.datagrams[i].second, query.take(c.datagrams[i].first)) << c.label << ", datagram " << i;
+        EXPECT_EQ(c.players, query.sink.players.size()) << c.label;
+        EXPECT_EQ(c.rules, query.sink.rules.size()) << c.label;
+    }
 }
 
 TEST(HalfLifeQueryState, FragmentsHoldAtMostOneDatagramsWorth) {

@@ -389,14 +389,75 @@ TEST(Quake3Osp, SpectatorScoring2000SortsAboveTheSpectatorsHeader) {
               r.sorted);
 }
 
-TEST(Quake3Osp, SixDigitSortNumberComparesAsText) {
-    // 20000 + 100000 = 120000 sorts below 20003, which begins with a higher digit.
+TEST(Quake3Osp, SortNumberPast99999SortsAsANumber) {
+    // 20000 + 100000 = 120000, in ten digits offset by 2^31, sorts above 22009 and 20003.
     OspResult r;
     parseAndSort(ospReply("\\g_gametype\\4\\Players_Red\\1 2\\Score_Red\\9\\Score_Blue\\1",
                           "100000 40 \"Big\"\n3 30 \"Small\"\n"),
                  &r);
-    EXPECT_EQ((std::vector<std::string>{"\\22009D ^1<<Team RED>>", "\\20003R \"Small\"", "\\120000R \"Big\""}),
+    EXPECT_EQ((std::vector<std::string>{"\\2147603648R \"Big\"", "\\22009D ^1<<Team RED>>", "\\20003R \"Small\""}),
               r.sorted);
+}
+
+// What the walk paints over one cell: its dots and its characters.
+struct PaintedCell : Q3CellCanvas {
+    std::vector<uint32_t> dots;
+    std::string text;
+    void setTextColour(uint32_t) override {}
+    void drawDot(uint32_t colour, int, int, int, int) override { dots.push_back(colour); }
+    int drawCharacter(int, int, unsigned char character) override {
+        text += (char)character;
+        return 8;
+    }
+};
+
+TEST(Quake3Osp, EveryScoreSortsByItsNumberAndPaintsItsMarker) {
+    // The rows in the order the window sorts them, as the walk paints each: a row's
+    // number is its group's weight plus its score, so a score past the group's span moves
+    // the row past other groups, as for a spectator scoring 2000.
+    const uint32_t RED = QUAKE_COLOURS[1], BLUE = QUAKE_COLOURS[4], PURPLE = QUAKE_COLOURS[6];
+    struct Painted {
+        std::string text;
+        std::vector<uint32_t> dots;
+    };
+    const struct {
+        const char* label;
+        std::string info;
+        std::string lines;
+        std::vector<Painted> rows;
+    } cases[] = {
+        {"game type 2: the score alone", "\\g_gametype\\2",
+         "-5 1 \"m5\"\n3 1 \"p3\"\n0 1 \"z0\"\n99999 1 \"n99999\"\n120000 1 \"big\"\n-2147483648 1 \"min\"\n"
+         "2147483647 1 \"max\"\n",
+         {{" max", {PURPLE}}, {" big", {PURPLE}}, {" n99999", {PURPLE}}, {" <<Spectators>>", {}},
+          {" p3", {PURPLE}}, {" z0", {PURPLE}}, {" m5", {PURPLE}}, {" min", {PURPLE}}}},
+        {"team game, red leads 9 to 1",
+         "\\g_gametype\\4\\Players_Red\\1 2 3\\Players_Blue\\4 5\\Score_Red\\9\\Score_Blue\\1",
+         "-5 1 \"r5\"\n120000 1 \"rbig\"\n-2147483648 1 \"rmin\"\n3 1 \"b3\"\n2147483647 1 \"bmax\"\n0 1 \"s0\"\n"
+         "99999 1 \"s99999\"\n",
+         {{" bmax", {BLUE}}, {" rbig", {RED}}, {" s99999", {PURPLE}}, {" <<Team RED>>", {}}, {" r5", {RED}},
+          {" <<Team BLUE>>", {}}, {" b3", {BLUE}}, {" <<Spectators>>", {}}, {" s0", {PURPLE}},
+          {" rmin", {RED}}}},
+        {"free for all, negative scores", "\\g_gametype\\0\\Players_Active\\1 2",
+         "-5 1 \"a5\"\n0 1 \"a0\"\n-1 1 \"s1\"\n3 1 \"s3\"\n",
+         {{" <<Players>>", {}}, {" a0", {BLUE}}, {" a5", {BLUE}}, {" <<Spectators>>", {}}, {" s3", {PURPLE}},
+          {" s1", {PURPLE}}}},
+        {"team scores past 32 bits: a tie, blue leads",
+         "\\g_gametype\\3\\Players_Red\\1\\Players_Blue\\2\\Score_Red\\99999999999\\Score_Blue\\2147483647",
+         "5 1 \"r\"\n2147483647 1 \"b\"\n",
+         {{" <<Team BLUE>>", {}}, {" b", {BLUE}}, {" <<Team RED>>", {}}, {" r", {RED}}}},
+    };
+    for (const auto& c : cases) {
+        OspResult r;
+        parseAndSort(ospReply(c.info, c.lines), &r);
+        ASSERT_EQ(c.rows.size(), r.sorted.size()) << c.label;
+        for (size_t i = 0; i < c.rows.size(); i++) {
+            PaintedCell cell;
+            Q3_walkPlayerCell(r.sorted[i].c_str(), 0, 0, 16, cell);
+            EXPECT_EQ(c.rows[i].text, cell.text) << c.label << ", row " << i << ": " << r.sorted[i];
+            EXPECT_EQ(c.rows[i].dots, cell.dots) << c.label << ", row " << i << ": " << r.sorted[i];
+        }
+    }
 }
 
 TEST(Quake3Osp, WithoutTeamListsEveryoneIsASpectator) {
@@ -568,7 +629,10 @@ TEST(Quake3Cell, MarkersAndTheirDots) {
         {"\\05000S x", {"colour 000000", "dot A000A0 0,4-7,11", "char   10,0", "char x 20,0"}},
         {"\\07000D ^6<<S", {"colour 000000", "char   0,0", "colour A000A0", "char < 10,0", "char < 20,0",
                             "char S 30,0"}},
-        // A sixth digit takes the marker's place: no dot, the letter painted as text.
+        // Ten digits, for a number past 99999 or below 0: the marker follows them.
+        {"\\2147603648R x", {"colour 000000", "dot 0000FF 0,4-7,11", "char   10,0", "char x 20,0"}},
+        {"\\2147483643S x", {"colour 000000", "dot A000A0 0,4-7,11", "char   10,0", "char x 20,0"}},
+        // Six to nine digits make no key of ten: the sixth character takes the marker's place.
         {"\\120000R x", {"colour 000000", "char R 10,0", "char   20,0", "char x 30,0"}},
         // A caret without a digit is painted.
         {"^x^", {"colour 000000", "char ^ 0,0", "char x 10,0", "char ^ 20,0"}},

@@ -228,6 +228,71 @@ TEST(UnrealQueryState, NoDatagramIsTakenTwiceOrAfterItsReplysFinalOne) {
     EXPECT_EQ(4, query.sink.acceptedCount);
 }
 
+TEST(UnrealQueryState, RepeatedDatagramAddsNoRowsWhateverItsNumber) {
+    // Each datagram comes three times; the earlier ones take up the replies the state
+    // follows by number.
+    const struct {
+        const char* label;
+        std::vector<std::string> earlier;
+        std::string datagram;
+    } cases[] = {
+        {"numbered 1", {}, "\\player_0\\Bob\\queryid\\7.1"},
+        {"numbered 0", {}, "\\player_0\\Bob\\queryid\\7.0"},
+        {"numbered 33, the final one", {}, "\\player_0\\Bob\\queryid\\7.33\\final\\"},
+        {"numbered 1000", {}, "\\player_0\\Bob\\queryid\\7.1000"},
+        {"numbered past 32 bits", {}, "\\player_0\\Bob\\queryid\\7.99999999999999999999"},
+        {"no datagram number", {}, "\\player_0\\Bob\\queryid\\7"},
+        {"no numbers at all", {}, "\\player_0\\Bob\\queryid\\"},
+        {"queryid only as a value", {}, "\\player_0\\Bob\\mesh_0\\queryid"},
+        {"a fifth reply",
+         {"\\a\\1\\queryid\\1.1", "\\a\\2\\queryid\\2.1", "\\a\\3\\queryid\\3.1", "\\a\\4\\queryid\\4.1"},
+         "\\player_0\\Bob\\queryid\\5.1"},
+    };
+    for (const auto& c : cases) {
+        UnrealQuery query;
+        for (const std::string& text : c.earlier) ASSERT_EQ(UT_TAKEN, query.take(text)) << c.label;
+        EXPECT_EQ(UT_TAKEN, query.take(c.datagram)) << c.label;
+        EXPECT_EQ(UT_IGNORED, query.take(c.datagram)) << c.label << ": the second copy";
+        EXPECT_EQ(UT_IGNORED, query.take(c.datagram)) << c.label << ": the third copy";
+        EXPECT_EQ((std::vector<Row>{{"", "", "Bob"}}), query.sink.players) << c.label;
+        EXPECT_EQ(c.earlier.size(), query.sink.rules.size()) << c.label;
+        EXPECT_EQ((int)c.earlier.size() + 1, query.sink.acceptedCount) << c.label;
+    }
+}
+
+TEST(UnrealQueryState, DistinctDatagramsWithoutAUsableNumberAreAllTaken) {
+    UnrealQuery query;
+    const std::string datagrams[] = {
+        "\\player_0\\Ann\\queryid\\7.0",  "\\player_0\\Bob\\queryid\\7.0",  // the same number, other bytes
+        "\\player_0\\Cy\\queryid\\7.33",  "\\player_0\\Di\\queryid\\7.34",
+        "\\player_0\\Ed\\queryid\\7",     "\\player_0\\Fay\\queryid\\8",
+        "\\a\\1\\queryid\\1.1",           "\\a\\2\\queryid\\2.1",
+        "\\a\\3\\queryid\\3.1",           "\\player_0\\Gus\\queryid\\5.1",  // a fifth reply
+        "\\player_0\\Hal\\queryid\\6.1",
+    };
+    for (const std::string& text : datagrams) EXPECT_EQ(UT_TAKEN, query.take(text)) << text;
+    for (const std::string& text : datagrams) EXPECT_EQ(UT_IGNORED, query.take(text)) << text << " again";
+    EXPECT_EQ((std::vector<Row>{{"", "", "Ann"}, {"", "", "Bob"}, {"", "", "Cy"}, {"", "", "Di"}, {"", "", "Ed"},
+                                {"", "", "Fay"}, {"", "", "Gus"}, {"", "", "Hal"}}),
+              query.sink.players);
+    EXPECT_EQ(3u, query.sink.rules.size());
+}
+
+TEST(UnrealQueryState, UnnumberedDatagramsPastTheTableAreNoNews) {
+    // The state keeps a bounded record: once it is full, a datagram no series numbers could
+    // be a repeat, and is ignored; numbered ones go on as before.
+    UnrealQuery query;
+    for (int i = 0; i < UT_MAX_UNNUMBERED; i++) {
+        std::string text = "\\player_0\\P" + std::to_string(i) + "\\queryid\\7.0";
+        ASSERT_EQ(UT_TAKEN, query.take(text)) << i;
+        ASSERT_EQ(UT_IGNORED, query.take(text)) << i << " again";
+    }
+    EXPECT_EQ(UT_IGNORED, query.take("\\player_0\\Late\\queryid\\7.0"));
+    EXPECT_EQ(UT_TAKEN, query.take("\\player_0\\Numbered\\queryid\\7.1"));
+    ASSERT_EQ((size_t)UT_MAX_UNNUMBERED + 1, query.sink.players.size());
+    EXPECT_EQ("Numbered", query.sink.players.back()[2]);
+}
+
 TEST(UnrealReply, DatagramWithoutQueryidIsRefusedUntouched) {
     const std::string refused[] = {
         "",
