@@ -151,6 +151,9 @@ TEST(Lifecycle, DetachAndReattach) {
         Embed embed(host, fswin::KINGPIN_MIME, {{"server", "127.0.0.1:" + server.portText()}});
         SendMessageA(embed.window(), WM_COMMAND, IDM_AUTOREFRESH, 0);
         HWND first = embed.window();
+        // The first query is on its way: counted by the server before the detach, so that
+        // the count below holds only what the detached instance might send.
+        ASSERT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 1; }));
         ASSERT_EQ(NPERR_NO_ERROR, embed.setWindow(NULL));
         EXPECT_EQ(NULL, GetPropA(first, "instance->pdata"));
         EXPECT_EQ((LONG_PTR)DefWindowProcA, GetWindowLongPtrA(first, GWLP_WNDPROC));
