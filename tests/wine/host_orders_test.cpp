@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -537,28 +536,19 @@ TEST_F(HostOrders, NoPrivateMessageReachesADetachedWindow) {
 // ---- lookups given up
 
 // The plug-in's name-lookup buffers (blocks of MAXGETHOSTSTRUCT bytes from calloc) not yet
-// freed, read through its imports of calloc and free.
-std::mutex lookupBuffersMutex;
+// freed, read through its imports of calloc and free. The plug-in allocates on the
+// browser's thread only, so this test's thread alone touches the set.
 std::set<void*> lookupBuffers;
 void* __cdecl trackingCalloc(size_t count, size_t size) {
     void* block = calloc(count, size);
-    if (block != NULL && count * size == MAXGETHOSTSTRUCT) {
-        std::lock_guard<std::mutex> lock(lookupBuffersMutex);
-        lookupBuffers.insert(block);
-    }
+    if (block != NULL && count * size == MAXGETHOSTSTRUCT) lookupBuffers.insert(block);
     return block;
 }
 void __cdecl trackingFree(void* block) {
-    {
-        std::lock_guard<std::mutex> lock(lookupBuffersMutex);
-        lookupBuffers.erase(block);
-    }
+    lookupBuffers.erase(block);
     free(block);
 }
-size_t lookupBuffersHeld() {
-    std::lock_guard<std::mutex> lock(lookupBuffersMutex);
-    return lookupBuffers.size();
-}
+size_t lookupBuffersHeld() { return lookupBuffers.size(); }
 
 // A lookup given up by a detach keeps its buffer while the socket layer may still write
 // into it; it is freed once the lookup has answered (under Wine a given-up lookup still
