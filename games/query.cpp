@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/text.h"
+#include "games/notify_window.h"
 #include "resources/resource.h"
 #include "ui/ui.h"
 
@@ -25,6 +26,8 @@ static QueryState* runningQueries = NULL;
 static void setSocketError(PluginInstance* instance, const char* format) {
     snprintf(instance->statusText, sizeof instance->statusText, format, WSAGetLastError());
 }
+
+static HWND queryNotifyWindow(void);
 
 static int64_t timeStamp() {
     LARGE_INTEGER now;
@@ -209,7 +212,7 @@ static void abandonLookup(QueryState* query) {
     query->lookupBuffer = NULL;
 }
 
-void relayLookupAnswer(WPARAM task, LPARAM result) {
+static void relayLookupAnswer(WPARAM task, LPARAM result) {
     PendingLookup** link = findLookup((HANDLE)task);
     if (link == NULL) return;
     PluginInstance* owner = (*link)->owner;
@@ -379,7 +382,7 @@ int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result) {
 
 int queryAwaitsAddress(const PluginInstance* instance) { return instance->query.lookupTask != NULL; }
 
-void relayReplyNotification(WPARAM notifiedSocket, LPARAM event) {
+static void relayReplyNotification(WPARAM notifiedSocket, LPARAM event) {
     for (QueryState* query = runningQueries; query != NULL; query = query->nextRunning) {
         PluginInstance* owner = query->owner;
         if (owner->sock == INVALID_SOCKET || owner->sock != (SOCKET)notifiedSocket) continue;
@@ -456,3 +459,17 @@ void InstanceSink::addRule(const char* name, const char* value) { UI_addRuleRow(
 void InstanceSink::addPlayer(const char* first, const char* second, const char* third) {
     UI_addPlayerRow(instance_, first, second, third);
 }
+
+// ---- the notify window
+
+static LRESULT CALLBACK notifyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SERVERREPLY: relayReplyNotification(wParam, lParam); return 0;
+    case WM_SERVERNAME: relayLookupAnswer(wParam, lParam); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+static HWND queryNotifyWindow(void) { return openNotifyWindow(notifyProc); }
+
+void closeQueryNotifyWindow(void) { closeNotifyWindow(); }

@@ -38,19 +38,13 @@ int queryAwaitsAddress(const PluginInstance* instance);
 // endQueries for every instance that still has a receive thread; for the plug-in's stop.
 void endAllQueries(void);
 
-// The plug-in's own message-only window, made on the browser's thread with the first
-// query: the receive threads and the socket layer's name lookups notify it, never a
-// browser's window, and it passes each notification on at once to the window of the
-// instance that waits for it. A notification that no instance waits for any more (its
-// socket closed, its lookup given up) stops there. Null when it cannot be made.
-HWND queryNotifyWindow(void);
+// The receive threads and the socket layer's name lookups notify the plug-in's own
+// message-only window, made on the browser's thread with the first query, never a
+// browser's window; it passes each notification on at once to the window of the instance
+// that waits for it. A notification that no instance waits for any more (its socket
+// closed, its lookup given up) stops there.
 // For the plug-in's stop, once every query has ended: what is still queued is dropped.
 void closeQueryNotifyWindow(void);
-
-// What the notify window passes on: a datagram waits on a socket (wParam) of a query; a
-// lookup (wParam: its task, lParam: its result) has answered.
-void relayReplyNotification(WPARAM notifiedSocket, LPARAM event);
-void relayLookupAnswer(WPARAM task, LPARAM result);
 
 // Frees the buffers of every lookup still pending; for the plug-in's stop, after the
 // socket layer has been stopped, when nothing can write into them any more.
