@@ -1,10 +1,11 @@
 // Instance creation, window attachment and destruction, and the game kind table.
+#include "core/instance.h"
+
 #include <string.h>
 
-#include "core/exports.h"
+#include "core/browser.h"
 #include "core/game_kind.h"
 #include "core/plugin_instance.h"
-#include "core/settings.h"
 #include "core/text.h"
 #include "games/query.h"
 #include "resources/resource.h"
@@ -199,11 +200,6 @@ static void restoreWindow(PluginInstance* record) {
     unmakeControls(record);
 }
 
-static void repaintAtOnce(HWND hwnd) {
-    InvalidateRect(hwnd, NULL, TRUE);
-    UpdateWindow(hwnd);
-}
-
 // The repaint's first paint makes the controls and sends the query.
 static void attachWindow(PluginInstance* record, NPWindow* window) {
     HWND hwnd = (HWND)window->window;
@@ -211,10 +207,8 @@ static void attachWindow(PluginInstance* record, NPWindow* window) {
     record->window = window;
     record->hwnd = hwnd;
     hangInstance(hwnd, record);
-    // A switched-on auto refresh follows the instance to its new window.
-    if (UI_isMenuItemChecked(record->popupMenu, 1))
-        SetTimer(hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
-    repaintAtOnce(hwnd);
+    UI_followAutoRefresh(record);
+    UI_repaintAtOnce(hwnd);
 }
 
 // Detaching releases the old window, which may call into the browser (its controls are
@@ -228,7 +222,7 @@ static void changeWindow(PluginInstance* record, NPWindow* window) {
     }
     if (record->window != NULL && (HWND)window->window == record->hwnd) {
         record->window = window;
-        repaintAtOnce(record->hwnd);
+        UI_repaintAtOnce(record->hwnd);
         return;
     }
     if (record->window != NULL) restoreWindow(record);

@@ -89,6 +89,4 @@ void releaseIdleWindow(HWND hwnd, int windowGoing);
 // window and the controls that died with it.
 void forgetDestroyedWindow(PluginInstance* record);
 
-extern HINSTANCE moduleInstance;
-
 #endif

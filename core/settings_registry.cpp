@@ -1,11 +1,9 @@
-// Settings in the registry, and the process start and stop around them.
+// Settings in the registry.
 #include "core/settings_registry.h"
 
 #include <string.h>
 
-#include "core/exports.h"
 #include "core/settings.h"
-#include "games/query.h"
 
 int readRegistryValue(const char* subKey, const char* valueName, void* buffer, int32_t size, DWORD* type,
                       DWORD* length) {
@@ -84,27 +82,4 @@ void writeSettings(void) {
         valueName(name, sizeof name, i, " cmdline");
         writeTextSetting(name, pluginSettings.games[i].commandLine);
     }
-}
-
-NPError NPP_Initialize(void) {
-    readSettings();
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 0), &data) != 0) {
-        MessageBoxA(NULL, "Winsock 2 could not be started. Fragscope requires\tWin95B or higher.", "Winsock error",
-                    MB_OK | MB_ICONERROR);
-        return NPERR_GENERIC_ERROR;
-    }
-    return NPERR_NO_ERROR;
-}
-
-void NPP_Shutdown(void) {
-    // No query thread outlives the plug-in, whatever instances the browser left.
-    endAllQueries();
-    closeQueryNotifyWindow();
-    deleteSharedLogos();
-    writeSettings();
-    WSACleanup();
-    forgetAllLookups();  // the socket layer writes into no lookup's buffer once it has stopped
 }

@@ -35,6 +35,12 @@
 #define IDC_PATHLABEL 1028
 #define IDC_OPTIONSGROUP 1029
 
+// The popup menu's items by position: their check marks hold the per-instance switches.
+#define POPUP_OPTIONS 0
+#define POPUP_AUTOREFRESH 1
+#define POPUP_QUITBROWSER 2
+#define POPUP_OSPMODE 3
+
 #define WM_SERVERREPLY 0x700
 #define WM_SERVERNAME 0x701
 #define TIMER_REPLY_TIMEOUT 170

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/browser.h"
 #include "core/text.h"
 #include "resources/resource.h"
 #include "ui/ui.h"

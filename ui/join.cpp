@@ -3,6 +3,7 @@
 #include "ui/join_text.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "resources/resource.h"
 #include "ui/ui.h"
 
 static const char LAUNCH_FAILED_TEXT[] =
@@ -10,7 +11,6 @@ static const char LAUNCH_FAILED_TEXT[] =
     "button in plug-in window).";
 static const char ADDRESS_REFUSED_TEXT[] = "The server address cannot be used for joining.";
 
-enum { QUIT_BROWSER_POSITION = 2 };
 
 // The entry of the game named in displayName; the last one found when several match,
 // null when none does.
@@ -50,7 +50,7 @@ void UI_joinGame(PluginInstance* instance) {
         return;
     }
     // Posted, and only after a good start, so the current message ends normally.
-    if (instance->popupMenu != NULL && UI_isMenuItemChecked(instance->popupMenu, QUIT_BROWSER_POSITION))
+    if (instance->popupMenu != NULL && UI_isMenuItemChecked(instance->popupMenu, POPUP_QUITBROWSER))
         closeBrowserWindow(instance->hwnd);
 }
 

@@ -3,6 +3,7 @@
 // ends them and the code waiting on them learns that the record is gone.
 #include <string.h>
 
+#include "core/browser.h"
 #include "ui/ui.h"
 
 enum { MESSAGE_BOX_TEXT_ID = 0xFFFF, BOX_TEXT_SIZE = 256 };

@@ -6,6 +6,12 @@
 
 LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Invalidates the whole window and paints it before returning.
+void UI_repaintAtOnce(HWND hwnd);
+// Starts the auto-refresh timer on the instance's window when the switch is on: for a
+// window the instance has just been given.
+void UI_followAutoRefresh(PluginInstance* instance);
+
 void UI_createButtons(PluginInstance* instance);
 void UI_loadPopupMenu(PluginInstance* instance);
 void UI_createLists(PluginInstance* instance);

@@ -7,13 +7,7 @@
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
-enum {
-    POPUP_AUTOREFRESH = 1,
-    POPUP_QUITBROWSER = 2,
-    POPUP_OSPMODE = 3,
-};
-
-static void repaintAtOnce(HWND hwnd) {
+void UI_repaintAtOnce(HWND hwnd) {
     InvalidateRect(hwnd, NULL, TRUE);
     UpdateWindow(hwnd);
 }
@@ -48,7 +42,7 @@ static void onRefresh(PluginInstance* instance) {
     enableControl(instance->joinButton, FALSE);
     // A failed send starts no new wait; a reply timer still running fires as before.
     if (instance->sendQuery(instance)) armReplyTimer(instance);
-    repaintAtOnce(instance->hwnd);
+    UI_repaintAtOnce(instance->hwnd);
 }
 
 // The name looked up for the query has come back: the query goes out now, or the panel
@@ -60,7 +54,16 @@ static void onServerName(PluginInstance* instance, WPARAM task, LPARAM result) {
         armReplyTimer(instance);
     else
         KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
-    repaintAtOnce(instance->hwnd);
+    UI_repaintAtOnce(instance->hwnd);
+}
+
+// Whether a datagram waits on the socket: 1, 0 when none does, -1 when asking failed
+// with another error (WSAEMSGSIZE: one waits that is larger than the probe).
+static int datagramWaiting(SOCKET sock, int* error) {
+    char probe;
+    if (recv(sock, &probe, 1, MSG_PEEK) != SOCKET_ERROR) return 1;
+    *error = WSAGetLastError();
+    return *error == WSAEWOULDBLOCK ? 0 : -1;
 }
 
 // A notification posted for a socket that has since been closed, or for one whose
@@ -68,9 +71,8 @@ static void onServerName(PluginInstance* instance, WPARAM task, LPARAM result) {
 // no query that is waiting: reading it would only turn the state into a receive error.
 static int isCurrentNotification(const PluginInstance* instance, WPARAM notifiedSocket) {
     if (instance->sock == INVALID_SOCKET || (SOCKET)notifiedSocket != instance->sock) return 0;
-    char probe;
-    if (recv(instance->sock, &probe, 1, MSG_PEEK) != SOCKET_ERROR) return 1;
-    return WSAGetLastError() != WSAEWOULDBLOCK;
+    int error = 0;
+    return datagramWaiting(instance->sock, &error) != 0;
 }
 
 static void showGoodReply(PluginInstance* instance) {
@@ -104,9 +106,9 @@ static void holdListDrawing(PluginInstance* instance, BOOL hold) {
 // datagrams sends them together, and its notification is queued or about to be.
 static int moreOfThisReplyWaiting(const PluginInstance* instance) {
     if (instance->sock == INVALID_SOCKET) return 0;
-    char probe;
-    if (recv(instance->sock, &probe, 1, MSG_PEEK) != SOCKET_ERROR) return 1;
-    return WSAGetLastError() == WSAEMSGSIZE;
+    int error = 0;
+    int waiting = datagramWaiting(instance->sock, &error);
+    return waiting == 1 || (waiting < 0 && error == WSAEMSGSIZE);
 }
 
 // The lists exist from the first paint on; only a window the browser has changed since
@@ -123,14 +125,14 @@ static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     holdListDrawing(instance, TRUE);
     if (!instance->handleReply(instance)) {
         dropFailedReply(instance);
-        repaintAtOnce(instance->hwnd);
+        UI_repaintAtOnce(instance->hwnd);
         return;
     }
     if (moreOfThisReplyWaiting(instance)) return;
     showGoodReply(instance);
     holdListDrawing(instance, FALSE);
     UI_showLists(instance);
-    repaintAtOnce(instance->hwnd);
+    UI_repaintAtOnce(instance->hwnd);
 }
 
 static void onReplyTimeout(PluginInstance* instance) {
@@ -138,7 +140,7 @@ static void onReplyTimeout(PluginInstance* instance) {
     enableControl(instance->refreshButton, TRUE);
     copyText(instance->statusText, sizeof instance->statusText, "Timed out");
     KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
-    repaintAtOnce(instance->hwnd);
+    UI_repaintAtOnce(instance->hwnd);
 }
 
 static void onTimer(PluginInstance* instance, WPARAM timer) {
@@ -150,14 +152,18 @@ static void onTimer(PluginInstance* instance, WPARAM timer) {
 
 // ---- menu commands
 
-static void onAutoRefreshToggle(PluginInstance* instance) {
-    if (UI_isMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH)) {
-        KillTimer(instance->hwnd, TIMER_AUTOREFRESH);
-        UI_setMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH, 0);
-    } else {
+void UI_followAutoRefresh(PluginInstance* instance) {
+    if (UI_isMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH))
         SetTimer(instance->hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
-        UI_setMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH, 1);
-    }
+}
+
+static void onAutoRefreshToggle(PluginInstance* instance) {
+    int on = !UI_isMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH);
+    UI_setMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH, on);
+    if (on)
+        UI_followAutoRefresh(instance);
+    else
+        KillTimer(instance->hwnd, TIMER_AUTOREFRESH);
 }
 
 // Toggling twice keeps the switch as it was and restarts a running timer with the period

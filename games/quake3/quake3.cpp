@@ -5,11 +5,9 @@
 #include "core/text.h"
 #include "games/quake3/quake3_reply.h"
 #include "games/query.h"
+#include "resources/resource.h"
 #include "ui/gdi_scope.h"
 #include "ui/ui.h"
-
-// Popup menu position of "Q3 OSP display mode".
-enum { OSP_MENU_POSITION = 3 };
 
 static const QueryDatagram Q3_QUERY[] = {{Q3_STATUS_REQUEST, (int)sizeof Q3_STATUS_REQUEST}};
 
@@ -21,7 +19,7 @@ static int Q3_handleReply(PluginInstance* instance) {
     if (receiveReply(instance, PING_BEFORE_EVERY_READ) < 0) return 0;
     InstanceSink sink(instance);
     Q3Display display;
-    display.ospChecked = UI_isMenuItemChecked(instance->popupMenu, OSP_MENU_POSITION);
+    display.ospChecked = UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
     display.sortColumn = instance->playersSortColumn;
     display.sortOrder = instance->playersSortOrder;
     display.ospServer = 0;
@@ -31,7 +29,7 @@ static int Q3_handleReply(PluginInstance* instance) {
         copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
         return 0;
     }
-    if (display.ospServer) UI_setMenuItemGrayed(instance->popupMenu, OSP_MENU_POSITION, 0);
+    if (display.ospServer) UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 0);
     instance->playersSortColumn = (int8_t)display.sortColumn;
     closeQuerySocket(instance);
     instance->lineCursor = NULL;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/browser.h"
 #include "core/exports.h"
 #include "core/plugin_instance.h"
 #include "resources/resource.h"

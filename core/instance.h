@@ -1,0 +1,16 @@
+// The instance entries that the plug-in table hands the browser, and the process-wide
+// logos they share.
+#ifndef FRAGSCOPE_INSTANCE_H
+#define FRAGSCOPE_INSTANCE_H
+
+#include "core/npapi.h"
+
+NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[], char* argv[],
+                NPSavedData* saved);
+NPError NPP_Destroy(NPP instance, NPSavedData** save);
+NPError NPP_SetWindow(NPP instance, NPWindow* window);
+
+// The logos shared by every instance of a game kind, for the plug-in's stop.
+void deleteSharedLogos(void);
+
+#endif
