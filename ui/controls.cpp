@@ -126,7 +126,7 @@ static int atLeastZero(int value) { return value > 0 ? value : 0; }
 
 // The lists start hidden: the first paint makes them, a reply shows them.
 static HWND createList(HWND parent, int id, int x, int width, int height) {
-    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | LVS_REPORT | LVS_SINGLESEL, x, LIST_TOP,
+    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_CLIPCHILDREN | LVS_REPORT | LVS_SINGLESEL, x, LIST_TOP,
                            atLeastZero(width), atLeastZero(height), parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
 }
 
