@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the native test programs and both DLLs with their Wine tests and viewers, leaves
 # both DLLs in dist/.
+#   scripts/build.sh [native] [x64] [x86]     (no argument: all three trees)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,6 +12,8 @@ jobs=$(nproc)
 if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
     export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
+    # The test programs' precompiled headers are cached too.
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 fi
 
 configure() {  # build dir, extra cmake arguments
@@ -19,21 +22,37 @@ configure() {  # build dir, extra cmake arguments
     [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" "$@" >/dev/null
 }
 
-echo "== native build (pure code, sanitizers)"
-configure build/native -DCMAKE_BUILD_TYPE=Debug
-cmake --build build/native -j "$jobs"
+build_native() {
+    echo "== native build (pure code, sanitizers)"
+    configure build/native -DCMAKE_BUILD_TYPE=Debug
+    cmake --build build/native -j "$jobs"
+}
 
-echo "== 64-bit Windows build"
-configure build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
-cmake --build build/x64 -j "$jobs"
+build_x64() {
+    echo "== 64-bit Windows build"
+    configure build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
+    cmake --build build/x64 -j "$jobs"
+    mkdir -p dist/x64
+    cp build/x64/NPSrvwatch.dll dist/x64/
+    echo "== dist/x64/NPSrvwatch.dll $(stat -c %s dist/x64/NPSrvwatch.dll) bytes"
+}
 
-echo "== 32-bit Windows build (with the Wine tests, run under emulation)"
-configure build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
-# A tree configured before the 32-bit tests existed gets them too.
-grep -q '^FRAGSCOPE_WINE_TESTS:BOOL=ON' build/x86/CMakeCache.txt || cmake build/x86 -DFRAGSCOPE_WINE_TESTS=ON >/dev/null
-cmake --build build/x86 -j "$jobs"
+build_x86() {
+    echo "== 32-bit Windows build (with the Wine tests, run under emulation)"
+    configure build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
+    # A tree configured before the 32-bit tests existed gets them too.
+    grep -q '^FRAGSCOPE_WINE_TESTS:BOOL=ON' build/x86/CMakeCache.txt || cmake build/x86 -DFRAGSCOPE_WINE_TESTS=ON >/dev/null
+    cmake --build build/x86 -j "$jobs"
+    mkdir -p dist/x86
+    cp build/x86/NPSrvwatch.dll dist/x86/
+    echo "== dist/x86/NPSrvwatch.dll $(stat -c %s dist/x86/NPSrvwatch.dll) bytes"
+}
 
-mkdir -p dist/x86 dist/x64
-cp build/x86/NPSrvwatch.dll dist/x86/
-cp build/x64/NPSrvwatch.dll dist/x64/
-echo "== dist/x86/NPSrvwatch.dll $(stat -c %s dist/x86/NPSrvwatch.dll) bytes, dist/x64/NPSrvwatch.dll $(stat -c %s dist/x64/NPSrvwatch.dll) bytes"
+trees=("$@")
+[ ${#trees[@]} -eq 0 ] && trees=(native x64 x86)
+for tree in "${trees[@]}"; do
+    case "$tree" in
+        native|x64|x86) "build_$tree" ;;
+        *) echo "build.sh: no tree \"$tree\" (native, x64, x86)" >&2; exit 2 ;;
+    esac
+done

@@ -4,9 +4,9 @@
 # command's pipes (a service holding ctest's output would keep ctest waiting), so each
 # Windows program then starts in half a second. Stops only this prefix's wineserver.
 #   scripts/with-wine.sh COMMAND [ARGUMENTS...]     (DISPLAY must be set, e.g. by xvfb-run)
+# The command runs in the current folder; $WINEPREFIX chooses another prefix.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-source scripts/wine-env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || echo "== creating the Wine prefix (once, 10 to 20 seconds)" >&2
 wineserver -p </dev/null >/dev/null 2>&1 &

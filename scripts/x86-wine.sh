@@ -6,20 +6,22 @@
 # processes); the system's packages are left as they are.
 #
 #   scripts/x86-wine.sh make                   make the runtime (once; later runs reuse it)
+#   scripts/x86-wine.sh prefix                 make the runtime and its Wine prefix
 #   scripts/x86-wine.sh exec PROGRAM.exe ARGS  run a 32-bit Windows program (ctest's emulator)
 #   scripts/x86-wine.sh with COMMAND ARGS      run COMMAND with the runtime's wineserver up,
 #                                              so each program it starts begins sooner
 #   scripts/x86-wine.sh run [--screen] PROGRAM.exe ARGS
 #                                              run a program, on a virtual screen with
 #                                              --screen (or when there is no display)
-# FRAGSCOPE_X86_CPU=N keeps the emulation on one core (taskset -c N).
+# FRAGSCOPE_X86_CPU=N keeps the emulation on one core (taskset -c N); FRAGSCOPE_X86_PREFIX
+# names another prefix than the runtime's own (scripts/wine-session.sh gives each session one).
 set -euo pipefail
 
 PROJECT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 HOME_DIR="$PROJECT/build/x86-wine"
 ROOT="$HOME_DIR/root"
 APT_DIR="$HOME_DIR/apt"
-PREFIX="$HOME_DIR/prefix"
+PREFIX="${FRAGSCOPE_X86_PREFIX:-$HOME_DIR/prefix}"
 BIN="$ROOT/usr/lib/wine"
 QEMU_DIR="$HOME_DIR/qemu"
 QEMU="$QEMU_DIR/usr/bin/qemu-i386"
@@ -153,9 +155,11 @@ make_runtime() {
 
 # ---- Running
 
+# The environment every Wine run of the project has (locale, quiet, overrides, screen),
+# with the runtime's prefix, loader and server.
 wine_env() {
-    export WINEPREFIX="$PREFIX" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
-    export WINELOADERNOEXEC=1 WINESERVER="$BIN/wineserver"
+    source "$PROJECT/scripts/wine-env.sh"
+    export WINEPREFIX="$PREFIX" WINELOADERNOEXEC=1 WINESERVER="$BIN/wineserver"
 }
 
 on_cpu() {
@@ -200,11 +204,13 @@ case "$command" in
     make) make_runtime ;;
     exec) run_program "$@" ;;
     with) make_runtime; with_server "$@" ;;
+    prefix) make_runtime; with_server true ;;
     run)
         make_runtime
         if [ "${1:-}" = --screen ] || [ -z "${DISPLAY:-}" ]; then
             [ "${1:-}" = --screen ] && shift
-            exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" with "$0" exec "$@"
+            exec xvfb-run -a -s "-screen 0 $(source "$PROJECT/scripts/wine-env.sh"; echo "$FRAGSCOPE_SCREEN")" \
+                "$0" with "$0" exec "$@"
         fi
         with_server run_program "$@" ;;
     *) sed -n '2,15p' "$0" >&2; exit 2 ;;
