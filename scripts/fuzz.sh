@@ -3,6 +3,7 @@
 # one at a time.
 #
 #   scripts/fuzz.sh [--runs N] [--seconds N] [--brief SECONDS] [TARGET...]
+#   scripts/fuzz.sh --build          only build them
 #
 # A long run (the default: 10 million executions per target, or fewer if --seconds ends it
 # first) starts from the target's corpus in tests/fuzz/corpus and the captures in
@@ -17,13 +18,15 @@ cd "$(dirname "$0")/.."
 runs=10000000
 seconds=""
 brief=""
+build_only=0
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --brief) brief=$2; shift 2 ;;
-        -h|--help) sed -n 2,15p "$0"; exit 0 ;;
+        --build) build_only=1; shift ;;
+        -h|--help) sed -n 2,16p "$0"; exit 0 ;;
         *) targets+=("$1"); shift ;;
     esac
 done
@@ -53,6 +56,7 @@ if [ ! -f build/fuzz/CMakeCache.txt ]; then
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -DFRAGSCOPE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build build/fuzz -j "$(nproc)" >/dev/null
+[ "$build_only" = 1 ] && exit 0
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

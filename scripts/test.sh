@@ -3,10 +3,11 @@
 # static checks of both DLLs, the fuzz targets briefly, and the behaviour tests of both
 # DLLs under Wine (the 32-bit one in an emulated 32-bit Wine).
 #
-# What waits runs beside what computes. Each Wine suite runs as shards, each shard in a
-# Wine session of its own (scripts/wine-session.sh): the 64-bit suite while the 32-bit tree
-# builds, the 32-bit suite beside the native build, the native tests and the fuzz targets.
-# The tests that time the plug-in (ctest label "timed") run last, with nothing beside them.
+# The builds come first, beside the making of the Wine prefixes (and, on the first run, the
+# download of the 32-bit runtime). Then everything runs at once: each Wine suite as shards,
+# each shard in a Wine session of its own (scripts/wine-session.sh), beside the fuzz targets
+# and the native tests. The tests that time the plug-in (ctest label "timed") run last,
+# one program per core with nothing else beside them.
 # Each stage's output is in build/logs/STAGE.log; a failed stage's log is printed.
 #   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 4)
 set -euo pipefail
@@ -58,24 +59,27 @@ wine_suite() {  # wine_suite TREE [CTEST ARGUMENTS...]
 # The Wine prefixes the sessions copy, and the 32-bit runtime (downloads on the first run).
 begin wine-prefix-x64 scripts/wine-session.sh --prepare
 begin wine-prefix-x86 scripts/wine-session.sh --x86 --prepare
-
 build x64
-end wine-prefix-x64
-begin wine-x64 wine_suite x64 -LE timed -j "$jobs"
-
 build x86
-end wine-prefix-x86
-begin wine-x86 wine_suite x86 -LE timed -j "$jobs"
-
 build native
-run native-tests ctest --test-dir build/native --output-on-failure
-run fuzz scripts/fuzz.sh --brief 4
-cat "$logs/fuzz.log"
+run build-fuzz scripts/fuzz.sh --build
+end wine-prefix-x64
+end wine-prefix-x86
+[ ${#failed[@]} -eq 0 ] || exit 1
 
+begin wine-x64 wine_suite x64 -LE timed -j "$jobs"
+begin wine-x86 wine_suite x86 -LE timed -j "$jobs"
+begin fuzz scripts/fuzz.sh --brief 4
+run native-tests ctest --test-dir build/native --output-on-failure
+end fuzz
+cat "$logs/fuzz.log"
 end wine-x64
 end wine-x86
-run wine-x64-timed wine_suite x64 -L timed
-run wine-x86-timed wine_suite x86 -L timed
+
+begin wine-x64-timed wine_suite x64 -L timed
+begin wine-x86-timed wine_suite x86 -L timed
+end wine-x64-timed
+end wine-x86-timed
 
 if [ ${#failed[@]} -gt 0 ]; then
     say "FAILED: ${failed[*]}"

@@ -10,3 +10,18 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8
 WINE64=/usr/lib/wine/wine64
 FRAGSCOPE_SCREEN="1280x1024x24"
+
+# Waits (at most 20 seconds) until no wineserver serves the prefix: a server that is told to
+# stop goes on to save the prefix's registry, and the prefix is whole only after it ends.
+wait_for_wineserver_end() {  # PREFIX
+    local pid tries
+    for tries in $(seq 200); do
+        local serving=0
+        for pid in $(pgrep wineserver); do
+            tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$1" && serving=1
+        done
+        [ $serving -eq 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -43,7 +43,7 @@ start_screen() {
 session=""
 finish() {
     [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
-    [ -n "$session" ] && rm -rf "$session"
+    [ -n "$session" ] && { wait_for_wineserver_end "$session"; rm -rf "$session"; }
 }
 trap finish EXIT
 start_screen || exit 1
@@ -60,6 +60,7 @@ fi
     flock 9
     [ -f "$base/system.reg" ] && [ -f "$base/.session-ready" ] && exit 0
     make_base >&2 || exit 1
+    wait_for_wineserver_end "$base" && [ -f "$base/system.reg" ] || exit 1
     touch "$base/.session-ready"
 ) 9>"$sessions/.make-prefix.lock" || { echo "wine-session.sh: could not make $base" >&2; exit 1; }
 [ $prepare -eq 1 ] && exit 0

@@ -10,6 +10,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || echo "== creating the Wine prefix (once, 10 to 20 seconds)" >&2
 wineserver -p </dev/null >/dev/null 2>&1 &
-"$WINE64" wineboot -u </dev/null >/dev/null 2>&1
+# A new prefix is made whole (-u); a ready one (or a session's copy) only starts its
+# services, which costs a fifth of that (Wine itself updates a prefix after an upgrade).
+update=()
+[ -f "$WINEPREFIX/system.reg" ] || update=(-u)
+"$WINE64" wineboot "${update[@]}" </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 "$@"
