@@ -19,8 +19,6 @@ static int KP_handleReply(PluginInstance* instance) {
         return 0;
     }
     closeQuerySocket(instance);
-    instance->lineCursor = NULL;
-    instance->ruleCursor = NULL;
     return 1;
 }
 

@@ -32,8 +32,6 @@ static int Q3_handleReply(PluginInstance* instance) {
     if (display.ospServer) UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 0);
     instance->playersSortColumn = (int8_t)display.sortColumn;
     closeQuerySocket(instance);
-    instance->lineCursor = NULL;
-    instance->ruleCursor = NULL;
     return 1;
 }
 
