@@ -39,12 +39,7 @@ static const GameKindRow* findKindRow(int kind) {
 }
 
 static void applyKindRow(PluginInstance* record, const GameKindRow* row) {
-    record->sendQuery = row->module->sendQuery;
-    record->handleReply = row->module->handleReply;
-    record->compareCells = row->module->compareCells;
-    record->getColumnTitles = row->module->getColumnTitles;
-    record->getGameInfo = row->module->getGameInfo;
-    record->drawPlayerCell = row->module->drawPlayerCell;
+    record->game = row->module;
     if (record->port == NULL) record->port = row->defaultPort;
     HBITMAP* slot = &sharedLogos[row->logoSlot];
     if (*slot == NULL) *slot = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(row->logoResource));

@@ -45,12 +45,7 @@ struct PluginInstance {
     const char* port;   // into server after the ':', or the kind's default port text
     char* replyBuffer;  // the datagram being handled, only during handleReply
     QueryProgress progress;  // replies of the current query taken so far (Half Life, Unreal Tournament)
-    SendQueryFunc sendQuery;
-    HandleReplyFunc handleReply;
-    CompareCellsFunc compareCells;
-    GetColumnTitlesFunc getColumnTitles;
-    GetGameInfoFunc getGameInfo;
-    DrawPlayerCellFunc drawPlayerCell;
+    const GameModule* game;  // the constant table of the embed's game
     int32_t uiCreated;
     QueryState query;  // the receive thread and the name lookup of the query under way
     HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, owned by the instance

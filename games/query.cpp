@@ -270,7 +270,7 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)queryPort(instance->port, query->portOffset));
+    to.sin_port = htons((u_short)queryPort(instance->port, instance->game->portOffset));
     to.sin_addr = address;
     // Accept datagrams only from the queried server: a connected UDP socket drops
     // everything from any other sender before it reaches a parser.
@@ -333,19 +333,17 @@ static int startLookup(PluginInstance* instance) {
     return 1;
 }
 
-int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
-                       PingRule rule) {
+int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, PingRule rule) {
     QueryState* query = &instance->query;
     query->datagrams = datagrams;
     query->datagramCount = count;
-    query->portOffset = portOffset;
     query->pingRule = rule;
     // The name is the same: the lookup under way answers this query too.
     if (query->lookupTask != NULL) return 1;
     // A socket still open from an earlier query would post notifications for a query
     // nobody waits for: close it before opening the new one.
     closeQuerySocket(instance);
-    if (queryPort(instance->port, portOffset) == 0) {
+    if (queryPort(instance->port, instance->game->portOffset) == 0) {
         copyText(instance->statusText, sizeof instance->statusText, "Invalid server port");
         return 0;
     }

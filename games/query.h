@@ -18,14 +18,12 @@ void closeQuerySocket(PluginInstance* instance);
 void endQueries(PluginInstance* instance);
 
 // The body of every sendQuery. Closes a still-open socket, opens a UDP socket connected
-// to the server (port text's value plus portOffset), arms the receive thread (made with
-// the instance's first query), notes the
-// send time and sends the datagrams. A server given by name is looked up first, away from
+// to the server (port text's value plus the game's portOffset), arms the receive thread
+// (made with the instance's first query), notes the send time and sends the datagrams. A server given by name is looked up first, away from
 // the window's thread: the answer is then 1 with the lookup under way, and the rest
 // follows in completeServerLookup. A refresh during the lookup waits for the same lookup.
 // Answers 1, or 0 with statusText set.
-int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
-                       PingRule rule);
+int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, PingRule rule);
 
 // The lookup of WM_SERVERNAME (wParam: its task, lParam: its result) has finished.
 // Answers 1 when the datagrams went out, 0 with statusText set when the name did not

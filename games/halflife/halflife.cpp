@@ -3,6 +3,7 @@
 // handleReply, a challenge is answered with the requests that carry it, and the socket
 // stays open for the other replies until the next query closes it.
 #include "games/halflife/halflife_reply.h"
+#include "core/game_kind.h"
 #include "core/text.h"
 #include "games/query.h"
 
@@ -17,8 +18,7 @@ static const QueryDatagram HL_QUERY[] = {
 
 static int HL_sendQuery(PluginInstance* instance) {
     HL_resetQueryState(instance->progress.halfLife);
-    return sendQueryDatagrams(instance, HL_QUERY, (int)(sizeof HL_QUERY / sizeof HL_QUERY[0]), 0,
-                              PING_AT_FIRST_DATAGRAM);
+    return sendQueryDatagrams(instance, HL_QUERY, (int)(sizeof HL_QUERY / sizeof HL_QUERY[0]), PING_AT_FIRST_DATAGRAM);
 }
 
 // Asks again for what is not shown yet, with the server's challenge. A request that does
@@ -43,29 +43,23 @@ static int HL_handleReply(PluginInstance* instance) {
     return 1;
 }
 
-static void HL_getColumnTitles(ColumnTitles* titles) {
-    titles->titles[0] = "Time    ";  // the blanks widen the column, which is sized from its title
-    titles->titles[1] = "Score";
-    titles->titles[2] = "Player";
-}
-
-static void HL_getGameInfo(GameInfo* info) {
-    info->displayName = "Half Life";
-    info->creditText =
-        "Half Life server query by the Fragscope project.\r\n"
-        "Questions and reports: the Fragscope project's issue tracker.";
-    info->exeName = "hl.exe";
-    info->connectFormat = "+connect %s:%s";
-}
-
 // The list draws every Player cell itself.
 static int HL_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
 
 const GameModule halfLifeModule = {
-    HL_sendQuery,        // sendQuery
-    HL_handleReply,      // handleReply
-    HL_compareCells,     // compareCells
-    HL_getColumnTitles,  // getColumnTitles
-    HL_getGameInfo,      // getGameInfo
-    HL_drawPlayerCell,   // drawPlayerCell
+    HL_sendQuery,       // sendQuery
+    HL_handleReply,     // handleReply
+    HL_compareCells,    // compareCells
+    HL_drawPlayerCell,  // drawPlayerCell
+    // The blanks widen the Time column, which is sized from its title.
+    {"Time    ", "Score", "Player"},  // columnTitles
+    {
+        "Half Life",  // displayName
+        "Half Life server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.",  // creditText
+        "hl.exe",          // exeName
+        "+connect %s:%s",  // connectFormat
+    },
+    0,              // portOffset
+    MIME_HALFLIFE,  // mimeType
 };

@@ -2,6 +2,7 @@
 // OSP item and the players list's sort column, and the painting of coloured names.
 #include "games/quake3/quake3.h"
 
+#include "core/game_kind.h"
 #include "core/text.h"
 #include "games/quake3/quake3_reply.h"
 #include "games/query.h"
@@ -12,7 +13,7 @@
 static const QueryDatagram Q3_QUERY[] = {{Q3_STATUS_REQUEST, (int)sizeof Q3_STATUS_REQUEST}};
 
 static int Q3_sendQuery(PluginInstance* instance) {
-    return sendQueryDatagrams(instance, Q3_QUERY, 1, 0, PING_BEFORE_EVERY_READ);
+    return sendQueryDatagrams(instance, Q3_QUERY, 1, PING_BEFORE_EVERY_READ);
 }
 
 static int Q3_handleReply(PluginInstance* instance) {
@@ -33,21 +34,6 @@ static int Q3_handleReply(PluginInstance* instance) {
     instance->playersSortColumn = (int8_t)display.sortColumn;
     closeQuerySocket(instance);
     return 1;
-}
-
-static void Q3_getColumnTitles(ColumnTitles* titles) {
-    titles->titles[0] = "Ping";
-    titles->titles[1] = "Score";
-    titles->titles[2] = "Player";
-}
-
-static void Q3_getGameInfo(GameInfo* info) {
-    info->displayName = "Quake 3 Arena";
-    info->creditText =
-        "Quake 3 Arena server query by the Fragscope project.\r\n"
-        "Questions and reports: the Fragscope project's issue tracker.";
-    info->exeName = "quake3.exe";
-    info->connectFormat = "+connect %s:%s";
 }
 
 // The walk over a Player cell, painted with GDI into the list's device context.
@@ -95,10 +81,18 @@ int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, 
 }
 
 const GameModule quake3Module = {
-    Q3_sendQuery,        // sendQuery
-    Q3_handleReply,      // handleReply
-    Q3_compareCells,     // compareCells
-    Q3_getColumnTitles,  // getColumnTitles
-    Q3_getGameInfo,      // getGameInfo
-    Q3_drawPlayerCell,   // drawPlayerCell
+    Q3_sendQuery,                  // sendQuery
+    Q3_handleReply,                // handleReply
+    Q3_compareCells,               // compareCells
+    Q3_drawPlayerCell,             // drawPlayerCell
+    {"Ping", "Score", "Player"},  // columnTitles
+    {
+        "Quake 3 Arena",  // displayName
+        "Quake 3 Arena server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.",  // creditText
+        "quake3.exe",      // exeName
+        "+connect %s:%s",  // connectFormat
+    },
+    0,            // portOffset
+    MIME_QUAKE3,  // mimeType
 };

@@ -2,6 +2,7 @@
 // requests go to the port above the game port; each reply datagram comes back through its
 // own handleReply, and the socket stays open for the others until the next query closes it.
 #include "games/unreal/unreal_reply.h"
+#include "core/game_kind.h"
 #include "core/text.h"
 #include "games/query.h"
 
@@ -12,7 +13,7 @@ static const QueryDatagram UT_QUERY[] = {
 
 static int UT_sendQuery(PluginInstance* instance) {
     UT_resetQueryState(instance->progress.unreal);
-    return sendQueryDatagrams(instance, UT_QUERY, 2, UT_QUERY_PORT_OFFSET, PING_AT_FIRST_DATAGRAM);
+    return sendQueryDatagrams(instance, UT_QUERY, 2, PING_AT_FIRST_DATAGRAM);
 }
 
 static int UT_handleReply(PluginInstance* instance) {
@@ -28,29 +29,22 @@ static int UT_handleReply(PluginInstance* instance) {
     return 1;
 }
 
-static void UT_getColumnTitles(ColumnTitles* titles) {
-    titles->titles[0] = "Ping";
-    titles->titles[1] = "Score";
-    titles->titles[2] = "Player";
-}
-
-static void UT_getGameInfo(GameInfo* info) {
-    info->displayName = "Unreal Tournament";
-    info->creditText =
-        "Unreal Tournament server query by the Fragscope project.\r\n"
-        "Questions and reports: the Fragscope project's issue tracker.";
-    info->exeName = "ut.exe";
-    info->connectFormat = "%s:%s";  // the bare host and game port, not the query port
-}
-
 // The list draws every Player cell itself.
 static int UT_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
 
 const GameModule unrealModule = {
-    UT_sendQuery,        // sendQuery
-    UT_handleReply,      // handleReply
-    UT_compareCells,     // compareCells
-    UT_getColumnTitles,  // getColumnTitles
-    UT_getGameInfo,      // getGameInfo
-    UT_drawPlayerCell,   // drawPlayerCell
+    UT_sendQuery,                  // sendQuery
+    UT_handleReply,                // handleReply
+    UT_compareCells,               // compareCells
+    UT_drawPlayerCell,             // drawPlayerCell
+    {"Ping", "Score", "Player"},  // columnTitles
+    {
+        "Unreal Tournament",  // displayName
+        "Unreal Tournament server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.",  // creditText
+        "ut.exe",  // exeName
+        "%s:%s",   // connectFormat: the bare host and game port, not the query port
+    },
+    1,            // portOffset: the server answers queries on the port above its game port
+    MIME_UNREAL,  // mimeType
 };

@@ -221,7 +221,7 @@ protected:
     }
     int draw(MemoryCanvas& canvas, int left, int top, int right, int bottom, const char* text) {
         PluginInstance* record = embed->record();
-        return record->drawPlayerCell(record, canvas.dc, left, top, right, bottom, text);
+        return record->game->drawPlayerCell(record, canvas.dc, left, top, right, bottom, text);
     }
     PluginHost host;
     std::unique_ptr<Embed> embed;
