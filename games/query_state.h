@@ -42,7 +42,6 @@ struct QueryState {
     char* lookupBuffer;
     const QueryDatagram* datagrams;
     int datagramCount;
-    PingRule pingRule;
 };
 
 #endif

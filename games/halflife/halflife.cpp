@@ -4,7 +4,6 @@
 // stays open for the other replies until the next query closes it.
 #include "games/halflife/halflife_reply.h"
 #include "core/game_kind.h"
-#include "core/text.h"
 #include "games/query.h"
 
 static const QueryDatagram HL_QUERY[] = {
@@ -18,29 +17,21 @@ static const QueryDatagram HL_QUERY[] = {
 
 static int HL_sendQuery(PluginInstance* instance) {
     HL_resetQueryState(instance->progress.halfLife);
-    return sendQueryDatagrams(instance, HL_QUERY, (int)(sizeof HL_QUERY / sizeof HL_QUERY[0]), PING_AT_FIRST_DATAGRAM);
+    return sendQueryDatagrams(instance, HL_QUERY, (int)(sizeof HL_QUERY / sizeof HL_QUERY[0]));
 }
 
 // Asks again for what is not shown yet, with the server's challenge. A request that does
 // not go out leaves the panel as it is: the other replies may still come.
-static void answerChallenge(PluginInstance* instance, int received) {
+static void answerChallenge(PluginInstance* instance, const char* reply, size_t length) {
     HLRequest requests[3];
-    int count = HL_challengeRequests(instance->progress.halfLife, instance->replyBuffer, (size_t)received, requests);
+    int count = HL_challengeRequests(instance->progress.halfLife, reply, length, requests);
     for (int i = 0; i < count; i++) sendOneMoreDatagram(instance, requests[i].bytes, requests[i].length);
 }
 
-static int HL_handleReply(PluginInstance* instance) {
-    int received = receiveReply(instance, PING_AT_FIRST_DATAGRAM);
-    if (received < 0) return 0;
-    InstanceSink sink(instance);
-    HLTakeResult result = HL_takeDatagram(instance->progress.halfLife, instance->replyBuffer, (size_t)received, sink);
-    if (result == HL_CHALLENGED) answerChallenge(instance, received);
-    freeReply(instance);
-    if (result == HL_REFUSED) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
-    return 1;
+static ReplyVerdict HL_parseDatagram(PluginInstance* instance, char* reply, size_t length, ReplySink& sink) {
+    HLTakeResult result = HL_takeDatagram(instance->progress.halfLife, reply, length, sink);
+    if (result == HL_CHALLENGED) answerChallenge(instance, reply, length);
+    return result == HL_REFUSED ? REPLY_REFUSED : REPLY_TAKEN;
 }
 
 // The list draws every Player cell itself.
@@ -48,7 +39,8 @@ static int HL_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const cha
 
 const GameModule halfLifeModule = {
     HL_sendQuery,       // sendQuery
-    HL_handleReply,     // handleReply
+    handleServerReply,  // handleReply
+    HL_parseDatagram,   // parseDatagram
     HL_compareCells,    // compareCells
     HL_drawPlayerCell,  // drawPlayerCell
     // The blanks widen the Time column, which is sized from its title.
@@ -60,6 +52,7 @@ const GameModule halfLifeModule = {
         "hl.exe",          // exeName
         "+connect %s:%s",  // connectFormat
     },
-    0,              // portOffset
+    0,                       // portOffset
+    PING_AT_FIRST_DATAGRAM,  // pingRule
     MIME_HALFLIFE,  // mimeType
 };

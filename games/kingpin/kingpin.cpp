@@ -1,26 +1,17 @@
 // The Kingpin module: the Winsock shell around the pure reply parser, and the Player cell.
 #include "games/kingpin/kingpin_reply.h"
 #include "core/game_kind.h"
-#include "core/text.h"
 #include "games/query.h"
 
 static const QueryDatagram KP_QUERY[] = {{KP_STATUS_REQUEST, (int)sizeof KP_STATUS_REQUEST}};
 
 static int KP_sendQuery(PluginInstance* instance) {
-    return sendQueryDatagrams(instance, KP_QUERY, 1, PING_BEFORE_EVERY_READ);
+    return sendQueryDatagrams(instance, KP_QUERY, 1);
 }
 
-static int KP_handleReply(PluginInstance* instance) {
-    if (receiveReply(instance, PING_BEFORE_EVERY_READ) < 0) return 0;
-    InstanceSink sink(instance);
-    int understood = KP_parseReply(instance->replyBuffer, sink);
-    freeReply(instance);
-    if (!understood) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
-    closeQuerySocket(instance);
-    return 1;
+// One status reply is the whole answer.
+static ReplyVerdict KP_parseDatagram(PluginInstance*, char* reply, size_t, ReplySink& sink) {
+    return KP_parseReply(reply, sink) ? REPLY_COMPLETE : REPLY_REFUSED;
 }
 
 // Draws the name without its double quotes, one character at a time.
@@ -42,7 +33,8 @@ static int KP_drawPlayerCell(PluginInstance*, HDC dc, int left, int top, int, in
 
 const GameModule kingpinModule = {
     KP_sendQuery,                  // sendQuery
-    KP_handleReply,                // handleReply
+    handleServerReply,             // handleReply
+    KP_parseDatagram,              // parseDatagram
     KP_compareCells,               // compareCells
     KP_drawPlayerCell,             // drawPlayerCell
     {"Ping", "Score", "Player"},  // columnTitles
@@ -53,6 +45,7 @@ const GameModule kingpinModule = {
         "kingpin.exe",     // exeName
         "+connect %s:%s",  // connectFormat
     },
-    0,            // portOffset
+    0,                       // portOffset
+    PING_BEFORE_EVERY_READ,  // pingRule
     MIME_PLUGIN,  // mimeType: the plug-in's own type names Kingpin
 };

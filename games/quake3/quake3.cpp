@@ -3,7 +3,6 @@
 #include "games/quake3/quake3.h"
 
 #include "core/game_kind.h"
-#include "core/text.h"
 #include "games/quake3/quake3_reply.h"
 #include "games/query.h"
 #include "resources/resource.h"
@@ -13,27 +12,21 @@
 static const QueryDatagram Q3_QUERY[] = {{Q3_STATUS_REQUEST, (int)sizeof Q3_STATUS_REQUEST}};
 
 static int Q3_sendQuery(PluginInstance* instance) {
-    return sendQueryDatagrams(instance, Q3_QUERY, 1, PING_BEFORE_EVERY_READ);
+    return sendQueryDatagrams(instance, Q3_QUERY, 1);
 }
 
-static int Q3_handleReply(PluginInstance* instance) {
-    if (receiveReply(instance, PING_BEFORE_EVERY_READ) < 0) return 0;
-    InstanceSink sink(instance);
+// One status reply is the whole answer. A reply from an OSP server offers the OSP item,
+// and the OSP display may choose the players list's sort column.
+static ReplyVerdict Q3_parseDatagram(PluginInstance* instance, char* reply, size_t, ReplySink& sink) {
     Q3Display display;
     display.ospChecked = UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
     display.sortColumn = instance->playersSortColumn;
     display.sortOrder = instance->playersSortOrder;
     display.ospServer = 0;
-    int understood = Q3_parseReply(instance->replyBuffer, sink, display);
-    freeReply(instance);
-    if (!understood) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
+    if (!Q3_parseReply(reply, sink, display)) return REPLY_REFUSED;
     if (display.ospServer) UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 0);
     instance->playersSortColumn = (int8_t)display.sortColumn;
-    closeQuerySocket(instance);
-    return 1;
+    return REPLY_COMPLETE;
 }
 
 // The walk over a Player cell, painted with GDI into the list's device context.
@@ -82,7 +75,8 @@ int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, 
 
 const GameModule quake3Module = {
     Q3_sendQuery,                  // sendQuery
-    Q3_handleReply,                // handleReply
+    handleServerReply,             // handleReply
+    Q3_parseDatagram,              // parseDatagram
     Q3_compareCells,               // compareCells
     Q3_drawPlayerCell,             // drawPlayerCell
     {"Ping", "Score", "Player"},  // columnTitles
@@ -93,6 +87,7 @@ const GameModule quake3Module = {
         "quake3.exe",      // exeName
         "+connect %s:%s",  // connectFormat
     },
-    0,            // portOffset
+    0,                       // portOffset
+    PING_BEFORE_EVERY_READ,  // pingRule
     MIME_QUAKE3,  // mimeType
 };

@@ -3,7 +3,6 @@
 // own handleReply, and the socket stays open for the others until the next query closes it.
 #include "games/unreal/unreal_reply.h"
 #include "core/game_kind.h"
-#include "core/text.h"
 #include "games/query.h"
 
 static const QueryDatagram UT_QUERY[] = {
@@ -13,20 +12,12 @@ static const QueryDatagram UT_QUERY[] = {
 
 static int UT_sendQuery(PluginInstance* instance) {
     UT_resetQueryState(instance->progress.unreal);
-    return sendQueryDatagrams(instance, UT_QUERY, 2, PING_AT_FIRST_DATAGRAM);
+    return sendQueryDatagrams(instance, UT_QUERY, 2);
 }
 
-static int UT_handleReply(PluginInstance* instance) {
-    if (receiveReply(instance, PING_AT_FIRST_DATAGRAM) < 0) return 0;
-    InstanceSink sink(instance);
-    // receiveReply keeps a zero byte after the bytes received, so the reply is a terminated text.
-    UTTakeResult result = UT_takeDatagram(instance->progress.unreal, instance->replyBuffer, sink);
-    freeReply(instance);
-    if (result == UT_REFUSED) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
-    return 1;
+// The reply is a terminated text: a zero byte follows the bytes received.
+static ReplyVerdict UT_parseDatagram(PluginInstance* instance, char* reply, size_t, ReplySink& sink) {
+    return UT_takeDatagram(instance->progress.unreal, reply, sink) == UT_REFUSED ? REPLY_REFUSED : REPLY_TAKEN;
 }
 
 // The list draws every Player cell itself.
@@ -34,7 +25,8 @@ static int UT_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const cha
 
 const GameModule unrealModule = {
     UT_sendQuery,                  // sendQuery
-    UT_handleReply,                // handleReply
+    handleServerReply,             // handleReply
+    UT_parseDatagram,              // parseDatagram
     UT_compareCells,               // compareCells
     UT_drawPlayerCell,             // drawPlayerCell
     {"Ping", "Score", "Player"},  // columnTitles
@@ -45,6 +37,7 @@ const GameModule unrealModule = {
         "ut.exe",  // exeName
         "%s:%s",   // connectFormat: the bare host and game port, not the query port
     },
-    1,            // portOffset: the server answers queries on the port above its game port
+    1,                       // portOffset: the server answers queries on the port above its game port
+    PING_AT_FIRST_DATAGRAM,  // pingRule
     MIME_UNREAL,  // mimeType
 };
