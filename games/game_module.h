@@ -38,18 +38,18 @@ typedef int (*DrawPlayerCellFunc)(PluginInstance* instance, HDC dc, int left, in
 enum { PLAYER_COLUMNS = 3 };
 
 struct GameModule {
-    SendQueryFunc sendQuery;            // open the socket and send the query; 1 on its way
+    SendQueryFunc sendQuery;                   // open the socket and send the query; 1 on its way
     // Take one datagram; 1 when understood. Every game's is handleServerReply
     // (games/query.h): it reads the datagram, hands it to parseDatagram and reports.
     HandleReplyFunc handleReply;
-    ParseDatagramFunc parseDatagram;    // the game's step of handleReply
-    CompareCellsFunc compareCells;      // order two players-list cells
-    DrawPlayerCellFunc drawPlayerCell;  // nonzero when the module drew the Player cell
+    ParseDatagramFunc parseDatagram;           // the game's step of handleReply
+    CompareCellsFunc compareCells;             // order two players-list cells
+    DrawPlayerCellFunc drawPlayerCell;         // nonzero when the module drew the Player cell
     const char* columnTitles[PLAYER_COLUMNS];  // of the players list, left to right
-    GameInfo info;                      // names, credit, executable, join argument
-    int portOffset;                     // queries go to the port text's value plus this
-    PingRule pingRule;                  // when the ping is measured
-    const char* mimeType;               // the type in the version resource that names the game
+    GameInfo info;                             // names, credit, executable, join argument
+    int portOffset;                            // queries go to the port text's value plus this
+    PingRule pingRule;                         // when the ping is measured
+    const char* mimeType;                      // the type in the version resource that names the game
 };
 
 extern const GameModule quake3Module;

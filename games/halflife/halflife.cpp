@@ -38,11 +38,11 @@ static ReplyVerdict HL_parseDatagram(PluginInstance* instance, char* reply, size
 static int HL_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
 
 const GameModule halfLifeModule = {
-    HL_sendQuery,       // sendQuery
-    handleServerReply,  // handleReply
-    HL_parseDatagram,   // parseDatagram
-    HL_compareCells,    // compareCells
-    HL_drawPlayerCell,  // drawPlayerCell
+    HL_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    HL_parseDatagram,               // parseDatagram
+    HL_compareCells,                // compareCells
+    HL_drawPlayerCell,              // drawPlayerCell
     // The blanks widen the Time column, which is sized from its title.
     {"Time    ", "Score", "Player"},  // columnTitles
     {
@@ -54,5 +54,5 @@ const GameModule halfLifeModule = {
     },
     0,                       // portOffset
     PING_AT_FIRST_DATAGRAM,  // pingRule
-    MIME_HALFLIFE,  // mimeType
+    MIME_HALFLIFE,           // mimeType
 };

@@ -32,12 +32,12 @@ static int KP_drawPlayerCell(PluginInstance*, HDC dc, int left, int top, int, in
 }
 
 const GameModule kingpinModule = {
-    KP_sendQuery,                  // sendQuery
-    handleServerReply,             // handleReply
-    KP_parseDatagram,              // parseDatagram
-    KP_compareCells,               // compareCells
-    KP_drawPlayerCell,             // drawPlayerCell
-    {"Ping", "Score", "Player"},  // columnTitles
+    KP_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    KP_parseDatagram,               // parseDatagram
+    KP_compareCells,                // compareCells
+    KP_drawPlayerCell,              // drawPlayerCell
+    {"Ping", "Score", "Player"},    // columnTitles
     {
         "Kingpin",  // displayName
         "Kingpin server query by the Fragscope project.\r\n"
@@ -47,5 +47,5 @@ const GameModule kingpinModule = {
     },
     0,                       // portOffset
     PING_BEFORE_EVERY_READ,  // pingRule
-    MIME_PLUGIN,  // mimeType: the plug-in's own type names Kingpin
+    MIME_PLUGIN,             // mimeType: the plug-in's own type names Kingpin
 };

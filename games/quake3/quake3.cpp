@@ -74,12 +74,12 @@ int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, 
 }
 
 const GameModule quake3Module = {
-    Q3_sendQuery,                  // sendQuery
-    handleServerReply,             // handleReply
-    Q3_parseDatagram,              // parseDatagram
-    Q3_compareCells,               // compareCells
-    Q3_drawPlayerCell,             // drawPlayerCell
-    {"Ping", "Score", "Player"},  // columnTitles
+    Q3_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    Q3_parseDatagram,               // parseDatagram
+    Q3_compareCells,                // compareCells
+    Q3_drawPlayerCell,              // drawPlayerCell
+    {"Ping", "Score", "Player"},    // columnTitles
     {
         "Quake 3 Arena",  // displayName
         "Quake 3 Arena server query by the Fragscope project.\r\n"
@@ -89,5 +89,5 @@ const GameModule quake3Module = {
     },
     0,                       // portOffset
     PING_BEFORE_EVERY_READ,  // pingRule
-    MIME_QUAKE3,  // mimeType
+    MIME_QUAKE3,             // mimeType
 };

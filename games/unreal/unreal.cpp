@@ -24,12 +24,12 @@ static ReplyVerdict UT_parseDatagram(PluginInstance* instance, char* reply, size
 static int UT_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
 
 const GameModule unrealModule = {
-    UT_sendQuery,                  // sendQuery
-    handleServerReply,             // handleReply
-    UT_parseDatagram,              // parseDatagram
-    UT_compareCells,               // compareCells
-    UT_drawPlayerCell,             // drawPlayerCell
-    {"Ping", "Score", "Player"},  // columnTitles
+    UT_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    UT_parseDatagram,               // parseDatagram
+    UT_compareCells,                // compareCells
+    UT_drawPlayerCell,              // drawPlayerCell
+    {"Ping", "Score", "Player"},    // columnTitles
     {
         "Unreal Tournament",  // displayName
         "Unreal Tournament server query by the Fragscope project.\r\n"
@@ -39,5 +39,5 @@ const GameModule unrealModule = {
     },
     1,                       // portOffset: the server answers queries on the port above its game port
     PING_AT_FIRST_DATAGRAM,  // pingRule
-    MIME_UNREAL,  // mimeType
+    MIME_UNREAL,             // mimeType
 };
