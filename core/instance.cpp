@@ -39,12 +39,7 @@ static const GameKindRow* findKindRow(int kind) {
 }
 
 static void applyKindRow(PluginInstance* record, const GameKindRow* row) {
-    record->sendQuery = row->module->sendQuery;
-    record->handleReply = row->module->handleReply;
-    record->compareCells = row->module->compareCells;
-    record->getColumnTitles = row->module->getColumnTitles;
-    record->getGameInfo = row->module->getGameInfo;
-    record->drawPlayerCell = row->module->drawPlayerCell;
+    record->game = row->module;
     if (record->port == NULL) record->port = row->defaultPort;
     HBITMAP* slot = &sharedLogos[row->logoSlot];
     if (*slot == NULL) *slot = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(row->logoResource));
@@ -97,7 +92,7 @@ static void forgetLookupOf(const PluginInstance* record) {
     if (record == lookedUpInstance) rememberLookup(NULL, NULL);
 }
 
-NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[], char* argv[],
+NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t, int16_t argc, char* argn[], char* argv[],
                 NPSavedData*) {
     if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
     PluginInstance* record = (PluginInstance*)NPN_MemAlloc(sizeof(PluginInstance));
@@ -106,7 +101,6 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
 
     // Cleared first: null handles, empty texts, and every bounded copy stays terminated.
     memset(record, 0, sizeof *record);
-    record->mode = mode;
     record->sock = INVALID_SOCKET;
     copyText(record->statusText, sizeof record->statusText, "Waiting for response");
     copyText(record->playerCountText, sizeof record->playerCountText, "0");

@@ -20,7 +20,6 @@ struct ModalLoop;  // a dialog, message box or menu the window side runs for the
 
 struct PluginInstance {
     NPWindow* window;  // descriptor last passed to NPP_SetWindow, owned by the browser
-    uint16_t mode;     // NP_EMBED or NP_FULL
     HWND hwnd;         // the plug-in window while subclassed, else null
     WNDPROC prevWndProc;
     HWND rulesList;    // IDC_RULESLIST
@@ -43,17 +42,10 @@ struct PluginInstance {
     char hostName[128];
     char maxPlayersText[16];
     char playerCountText[8];
-    char* lineCursor;
-    char* ruleCursor;
     const char* port;   // into server after the ':', or the kind's default port text
     char* replyBuffer;  // the datagram being handled, only during handleReply
     QueryProgress progress;  // replies of the current query taken so far (Half Life, Unreal Tournament)
-    SendQueryFunc sendQuery;
-    HandleReplyFunc handleReply;
-    CompareCellsFunc compareCells;
-    GetColumnTitlesFunc getColumnTitles;
-    GetGameInfoFunc getGameInfo;
-    DrawPlayerCellFunc drawPlayerCell;
+    const GameModule* game;  // the constant table of the embed's game
     int32_t uiCreated;
     QueryState query;  // the receive thread and the name lookup of the query under way
     HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, owned by the instance

@@ -1,9 +1,14 @@
-// The contract every game module fulfils: six operations held in each instance, and the
-// two records modules fill for their callers.
+// The contract every game fulfils: one constant table per game, which every instance of
+// the game points to. The table holds what the game does (its operations) beside what it
+// is (its texts, where its queries go, its MIME type).
 #ifndef FRAGSCOPE_GAME_MODULE_H
 #define FRAGSCOPE_GAME_MODULE_H
 
+#include <stddef.h>
+
 #include "core/win.h"
+#include "games/query_state.h"
+#include "games/reply_sink.h"
 
 struct PluginInstance;
 
@@ -14,25 +19,37 @@ struct GameInfo {
     const char* connectFormat;  // two "%s": host text, port text
 };
 
-struct ColumnTitles {
-    const char* titles[3];  // players list columns 0, 1 and 2
+// What a game's parsing step made of one datagram.
+enum ReplyVerdict {
+    REPLY_REFUSED,   // no reply of the game: the panel says "Invalid packet"
+    REPLY_TAKEN,     // taken, or passed over; more datagrams of the query may come
+    REPLY_COMPLETE,  // the whole answer: the query's socket closes
 };
 
 typedef int (*SendQueryFunc)(PluginInstance* instance);
 typedef int (*HandleReplyFunc)(PluginInstance* instance);
+// reply holds the length bytes received and a zero byte after them, so it can be read,
+// and cut in place, as a terminated text.
+typedef ReplyVerdict (*ParseDatagramFunc)(PluginInstance* instance, char* reply, size_t length, ReplySink& sink);
 typedef int (*CompareCellsFunc)(char* a, char* b, int column, int order);
-typedef void (*GetColumnTitlesFunc)(ColumnTitles* titles);
-typedef void (*GetGameInfoFunc)(GameInfo* info);
 typedef int (*DrawPlayerCellFunc)(PluginInstance* instance, HDC dc, int left, int top, int right, int bottom,
                                   const char* text);
 
+enum { PLAYER_COLUMNS = 3 };
+
 struct GameModule {
-    SendQueryFunc sendQuery;              // open the socket and send the query; 1 on its way
-    HandleReplyFunc handleReply;          // take one datagram; 1 when understood
-    CompareCellsFunc compareCells;        // order two players-list cells
-    GetColumnTitlesFunc getColumnTitles;  // players list column titles
-    GetGameInfoFunc getGameInfo;          // names, credit, executable, join argument
-    DrawPlayerCellFunc drawPlayerCell;    // nonzero when the module drew the Player cell
+    SendQueryFunc sendQuery;                   // open the socket and send the query; 1 on its way
+    // Take one datagram; 1 when understood. Every game's is handleServerReply
+    // (games/query.h): it reads the datagram, hands it to parseDatagram and reports.
+    HandleReplyFunc handleReply;
+    ParseDatagramFunc parseDatagram;           // the game's step of handleReply
+    CompareCellsFunc compareCells;             // order two players-list cells
+    DrawPlayerCellFunc drawPlayerCell;         // nonzero when the module drew the Player cell
+    const char* columnTitles[PLAYER_COLUMNS];  // of the players list, left to right
+    GameInfo info;                             // names, credit, executable, join argument
+    int portOffset;                            // queries go to the port text's value plus this
+    PingRule pingRule;                         // when the ping is measured
+    const char* mimeType;                      // the type in the version resource that names the game
 };
 
 extern const GameModule quake3Module;

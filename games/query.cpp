@@ -270,7 +270,7 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)queryPort(instance->port, query->portOffset));
+    to.sin_port = htons((u_short)queryPort(instance->port, instance->game->portOffset));
     to.sin_addr = address;
     // Accept datagrams only from the queried server: a connected UDP socket drops
     // everything from any other sender before it reaches a parser.
@@ -282,7 +282,7 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
         setSocketError(instance, "Select error (%d)");
         return 0;
     }
-    if (query->pingRule == PING_AT_FIRST_DATAGRAM) instance->pingText[0] = '\0';
+    if (instance->game->pingRule == PING_AT_FIRST_DATAGRAM) instance->pingText[0] = '\0';
     // Stamped right before the first datagram leaves: a stamp after the send would read
     // low whenever the thread is paused in between.
     query->sendTime = timeStamp();
@@ -333,19 +333,16 @@ static int startLookup(PluginInstance* instance) {
     return 1;
 }
 
-int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
-                       PingRule rule) {
+int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count) {
     QueryState* query = &instance->query;
     query->datagrams = datagrams;
     query->datagramCount = count;
-    query->portOffset = portOffset;
-    query->pingRule = rule;
     // The name is the same: the lookup under way answers this query too.
     if (query->lookupTask != NULL) return 1;
     // A socket still open from an earlier query would post notifications for a query
     // nobody waits for: close it before opening the new one.
     closeQuerySocket(instance);
-    if (queryPort(instance->port, portOffset) == 0) {
+    if (queryPort(instance->port, instance->game->portOffset) == 0) {
         copyText(instance->statusText, sizeof instance->statusText, "Invalid server port");
         return 0;
     }
@@ -409,7 +406,17 @@ int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length)
     return send(instance->sock, bytes, length, 0) == length;
 }
 
-int receiveReply(PluginInstance* instance, PingRule rule) {
+static void freeReply(PluginInstance* instance) {
+    free(instance->replyBuffer);
+    instance->replyBuffer = NULL;
+}
+
+// Reads one datagram into a fresh replyBuffer and measures the ping as rule says, from
+// the send to the datagram's arrival as the receive thread stamped it. Answers the number
+// of bytes received, or -1 with statusText set and no buffer. The buffer holds
+// REPLY_BUFFER_SIZE bytes plus one that always stays zero, so the reply can be read as a
+// terminated text whatever the server sends.
+static int receiveReply(PluginInstance* instance, PingRule rule) {
     QueryState* query = &instance->query;
     // Taken before the read: the read lets the thread stamp the next datagram.
     int64_t arrival = arrivalTime(query);
@@ -430,17 +437,26 @@ int receiveReply(PluginInstance* instance, PingRule rule) {
     return received;
 }
 
-void freeReply(PluginInstance* instance) {
-    free(instance->replyBuffer);
-    instance->replyBuffer = NULL;
-}
+// Writes a reply's texts into the instance and its rows into the instance's lists.
+class InstanceSink : public ReplySink {
+public:
+    explicit InstanceSink(PluginInstance* instance) : instance_(instance) {}
+    void accepted();
+    void setHostName(const char* text, size_t maxChars);
+    void setMaxPlayers(const char* text, size_t maxChars);
+    void setPlayerCount(const char* text);
+    void addRule(const char* name, const char* value);
+    void addPlayer(const char* first, const char* second, const char* third);
 
-void acceptReply(PluginInstance* instance) {
-    instance->statusText[0] = '\0';
-    formatInt(instance->pingText, sizeof instance->pingText, (int32_t)(uint32_t)(uint64_t)instance->pingTime);
-}
+private:
+    PluginInstance* instance_;
+};
 
-void InstanceSink::accepted() { acceptReply(instance_); }
+// The reply was understood: clears statusText and shows the ping.
+void InstanceSink::accepted() {
+    instance_->statusText[0] = '\0';
+    formatInt(instance_->pingText, sizeof instance_->pingText, (int32_t)(uint32_t)(uint64_t)instance_->pingTime);
+}
 
 void InstanceSink::setHostName(const char* text, size_t maxChars) {
     copyText(instance_->hostName, sizeof instance_->hostName, text, maxChars);
@@ -458,6 +474,21 @@ void InstanceSink::addRule(const char* name, const char* value) { UI_addRuleRow(
 
 void InstanceSink::addPlayer(const char* first, const char* second, const char* third) {
     UI_addPlayerRow(instance_, first, second, third);
+}
+
+int handleServerReply(PluginInstance* instance) {
+    const GameModule* game = instance->game;
+    int received = receiveReply(instance, game->pingRule);
+    if (received < 0) return 0;
+    InstanceSink sink(instance);
+    ReplyVerdict verdict = game->parseDatagram(instance, instance->replyBuffer, (size_t)received, sink);
+    freeReply(instance);
+    if (verdict == REPLY_REFUSED) {
+        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
+        return 0;
+    }
+    if (verdict == REPLY_COMPLETE) closeQuerySocket(instance);
+    return 1;
 }
 
 // ---- the notify window

@@ -7,7 +7,6 @@
 
 #include "core/plugin_instance.h"
 #include "games/query_state.h"
-#include "games/reply_sink.h"
 
 // Disarms the instance's receive thread, closes the query socket if one is open and
 // forgets it, and gives up a name lookup under way. The thread stays for the next query.
@@ -18,14 +17,12 @@ void closeQuerySocket(PluginInstance* instance);
 void endQueries(PluginInstance* instance);
 
 // The body of every sendQuery. Closes a still-open socket, opens a UDP socket connected
-// to the server (port text's value plus portOffset), arms the receive thread (made with
-// the instance's first query), notes the
-// send time and sends the datagrams. A server given by name is looked up first, away from
+// to the server (port text's value plus the game's portOffset), arms the receive thread
+// (made with the instance's first query), notes the send time and sends the datagrams. A server given by name is looked up first, away from
 // the window's thread: the answer is then 1 with the lookup under way, and the rest
 // follows in completeServerLookup. A refresh during the lookup waits for the same lookup.
 // Answers 1, or 0 with statusText set.
-int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count, int portOffset,
-                       PingRule rule);
+int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count);
 
 // The lookup of WM_SERVERNAME (wParam: its task, lParam: its result) has finished.
 // Answers 1 when the datagrams went out, 0 with statusText set when the name did not
@@ -50,37 +47,15 @@ void closeQueryNotifyWindow(void);
 // socket layer has been stopped, when nothing can write into them any more.
 void forgetAllLookups(void);
 
-// Reads one datagram into a fresh replyBuffer and measures the ping as rule says, from
-// the send to the datagram's arrival as the receive thread stamped it.
-
 // Sends one more datagram on the open query socket, to the queried server (a request
 // that answers what the server said). Answers 1 when it went out.
 int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length);
 
-// Answers the number of bytes received, or -1 with statusText set and no buffer.
-// The buffer holds REPLY_BUFFER_SIZE bytes plus one that always stays zero, so the
-// reply can be read as a terminated text whatever the server sends.
-int receiveReply(PluginInstance* instance, PingRule rule);
-
-// Frees replyBuffer; safe to call when there is none.
-void freeReply(PluginInstance* instance);
-
-// The reply was understood: clears statusText and shows the ping.
-void acceptReply(PluginInstance* instance);
-
-// Writes a reply's texts into the instance and its rows into the instance's lists.
-class InstanceSink : public ReplySink {
-public:
-    explicit InstanceSink(PluginInstance* instance) : instance_(instance) {}
-    void accepted();
-    void setHostName(const char* text, size_t maxChars);
-    void setMaxPlayers(const char* text, size_t maxChars);
-    void setPlayerCount(const char* text);
-    void addRule(const char* name, const char* value);
-    void addPlayer(const char* first, const char* second, const char* third);
-
-protected:
-    PluginInstance* instance_;
-};
+// The handleReply of every game: reads one datagram, measuring the ping as the game's
+// pingRule says, and hands it to the game's parseDatagram, which writes the reply's texts
+// into the instance and its rows into the instance's lists. A datagram refused sets
+// statusText to "Invalid packet"; one that completes the answer closes the socket.
+// Answers 1 when the datagram was understood, else 0 with statusText set.
+int handleServerReply(PluginInstance* instance);
 
 #endif

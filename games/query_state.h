@@ -42,8 +42,6 @@ struct QueryState {
     char* lookupBuffer;
     const QueryDatagram* datagrams;
     int datagramCount;
-    int portOffset;
-    PingRule pingRule;
 };
 
 #endif

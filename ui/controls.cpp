@@ -166,10 +166,8 @@ void UI_createLists(PluginInstance* instance) {
         if (list != NULL) {
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             int letter = stringWidth(list, "A");
-            ColumnTitles titles;
-            memset(&titles, 0, sizeof titles);
-            instance->getColumnTitles(&titles);
-            for (int column = 0; column < 3; column++) insertColumn(list, column, titles.titles[column], letter);
+            const char* const* titles = instance->game->columnTitles;
+            for (int column = 0; column < PLAYER_COLUMNS; column++) insertColumn(list, column, titles[column], letter);
         }
     }
 }
@@ -322,7 +320,7 @@ int CALLBACK UI_comparePlayers(LPARAM key1, LPARAM key2, LPARAM parameter) {
     char text2[MODULE_CELL_SIZE];
     snapshotText(snapshot, key1, text1);
     snapshotText(snapshot, key2, text2);
-    return instance->compareCells(text1, text2, instance->playersSortColumn, instance->playersSortOrder);
+    return instance->game->compareCells(text1, text2, instance->playersSortColumn, instance->playersSortOrder);
 }
 
 static void sortList(HWND list, int column, int textSize, PFNLVCOMPARE compare, PluginInstance* instance) {
@@ -372,7 +370,7 @@ static LRESULT drawPlayerNameCell(PluginInstance* instance, const NMLVCUSTOMDRAW
     readCell(instance->playersList, item, PLAYER_NAME_COLUMN, text, DRAW_TEXT_SIZE);
     int left = draw->nmcd.rc.left + bounds.left;
     int right = draw->nmcd.rc.right + bounds.left;
-    if (instance->drawPlayerCell(instance, draw->nmcd.hdc, left, bounds.top, right, bounds.bottom, text))
+    if (instance->game->drawPlayerCell(instance, draw->nmcd.hdc, left, bounds.top, right, bounds.bottom, text))
         return CDRF_SKIPDEFAULT;
     return CDRF_DODEFAULT;
 }

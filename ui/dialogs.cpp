@@ -21,10 +21,9 @@ enum {
     BOX_TEXT_CHARS = 254,
 };
 
-static GameInfo gameInfoOf(const PluginInstance* instance) {
-    GameInfo info = {};
-    if (instance != NULL && instance->getGameInfo != NULL) instance->getGameInfo(&info);
-    return info;
+static const GameInfo& gameInfoOf(const PluginInstance* instance) {
+    static const GameInfo NO_GAME = {};
+    return instance != NULL && instance->game != NULL ? instance->game->info : NO_GAME;
 }
 
 static void setTextIfPresent(HWND dialog, int id, const char* text) {
@@ -37,7 +36,7 @@ static void setTextIfPresent(HWND dialog, int id, const char* text) {
 static void onAboutInit(HWND dialog, PluginInstance* instance) {
     if (instance == NULL) return;
     UI_noteDialogStarted(instance, dialog);
-    GameInfo info = gameInfoOf(instance);
+    const GameInfo& info = gameInfoOf(instance);
     setTextIfPresent(dialog, IDC_CREDITTEXT, info.creditText);
     setTextIfPresent(dialog, IDC_GAMEGROUP, info.displayName);
 }
@@ -64,7 +63,7 @@ static void onOptionsInit(HWND dialog, PluginInstance* instance) {
     if (instance == NULL) return;
     UI_noteDialogStarted(instance, dialog);
     optionsInstance = instance;
-    GameInfo info = gameInfoOf(instance);
+    const GameInfo& info = gameInfoOf(instance);
     const char* name = info.displayName != NULL ? info.displayName : "";
     const char* exeName = info.exeName != NULL ? info.exeName : "";
 
@@ -113,7 +112,7 @@ static void onOptionsOk(HWND dialog) {
 
 // Lets the user pick the executable; the choice is stored at once, not on OK.
 static void onOptionsBrowse(HWND dialog) {
-    GameInfo info = gameInfoOf(optionsInstance);
+    const GameInfo& info = gameInfoOf(optionsInstance);
     const char* name = info.displayName != NULL ? info.displayName : "";
     const char* exeName = info.exeName != NULL ? info.exeName : "";
     char title[FORMAT_AREA_SIZE];

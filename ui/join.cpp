@@ -30,9 +30,8 @@ static void closeBrowserWindow(HWND hwnd) {
 }
 
 void UI_joinGame(PluginInstance* instance) {
-    if (instance == NULL || instance->getGameInfo == NULL) return;
-    GameInfo info = {};
-    instance->getGameInfo(&info);
+    if (instance == NULL || instance->game == NULL) return;
+    const GameInfo& info = instance->game->info;
 
     // The page's texts go onto a command line: refuse anything beyond a plain address.
     if (!isJoinableHost(instance->server) || !isJoinablePort(instance->port)) {

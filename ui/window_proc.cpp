@@ -41,7 +41,7 @@ static void onRefresh(PluginInstance* instance) {
     enableControl(instance->refreshButton, FALSE);
     enableControl(instance->joinButton, FALSE);
     // A failed send starts no new wait; a reply timer still running fires as before.
-    if (instance->sendQuery(instance)) armReplyTimer(instance);
+    if (instance->game->sendQuery(instance)) armReplyTimer(instance);
     UI_repaintAtOnce(instance->hwnd);
 }
 
@@ -123,7 +123,7 @@ static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     UI_createLists(instance);
     if (!stillHolds(instance, hwnd)) return;
     holdListDrawing(instance, TRUE);
-    if (!instance->handleReply(instance)) {
+    if (!instance->game->handleReply(instance)) {
         dropFailedReply(instance);
         UI_repaintAtOnce(instance->hwnd);
         return;

@@ -3,7 +3,7 @@
 // handleReply, a challenge is answered with the requests that carry it, and the socket
 // stays open for the other replies until the next query closes it.
 #include "games/halflife/halflife_reply.h"
-#include "core/text.h"
+#include "core/game_kind.h"
 #include "games/query.h"
 
 static const QueryDatagram HL_QUERY[] = {
@@ -17,55 +17,42 @@ static const QueryDatagram HL_QUERY[] = {
 
 static int HL_sendQuery(PluginInstance* instance) {
     HL_resetQueryState(instance->progress.halfLife);
-    return sendQueryDatagrams(instance, HL_QUERY, (int)(sizeof HL_QUERY / sizeof HL_QUERY[0]), 0,
-                              PING_AT_FIRST_DATAGRAM);
+    return sendQueryDatagrams(instance, HL_QUERY, (int)(sizeof HL_QUERY / sizeof HL_QUERY[0]));
 }
 
 // Asks again for what is not shown yet, with the server's challenge. A request that does
 // not go out leaves the panel as it is: the other replies may still come.
-static void answerChallenge(PluginInstance* instance, int received) {
+static void answerChallenge(PluginInstance* instance, const char* reply, size_t length) {
     HLRequest requests[3];
-    int count = HL_challengeRequests(instance->progress.halfLife, instance->replyBuffer, (size_t)received, requests);
+    int count = HL_challengeRequests(instance->progress.halfLife, reply, length, requests);
     for (int i = 0; i < count; i++) sendOneMoreDatagram(instance, requests[i].bytes, requests[i].length);
 }
 
-static int HL_handleReply(PluginInstance* instance) {
-    int received = receiveReply(instance, PING_AT_FIRST_DATAGRAM);
-    if (received < 0) return 0;
-    InstanceSink sink(instance);
-    HLTakeResult result = HL_takeDatagram(instance->progress.halfLife, instance->replyBuffer, (size_t)received, sink);
-    if (result == HL_CHALLENGED) answerChallenge(instance, received);
-    freeReply(instance);
-    if (result == HL_REFUSED) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
-    return 1;
-}
-
-static void HL_getColumnTitles(ColumnTitles* titles) {
-    titles->titles[0] = "Time    ";  // the blanks widen the column, which is sized from its title
-    titles->titles[1] = "Score";
-    titles->titles[2] = "Player";
-}
-
-static void HL_getGameInfo(GameInfo* info) {
-    info->displayName = "Half Life";
-    info->creditText =
-        "Half Life server query by the Fragscope project.\r\n"
-        "Questions and reports: the Fragscope project's issue tracker.";
-    info->exeName = "hl.exe";
-    info->connectFormat = "+connect %s:%s";
+static ReplyVerdict HL_parseDatagram(PluginInstance* instance, char* reply, size_t length, ReplySink& sink) {
+    HLTakeResult result = HL_takeDatagram(instance->progress.halfLife, reply, length, sink);
+    if (result == HL_CHALLENGED) answerChallenge(instance, reply, length);
+    return result == HL_REFUSED ? REPLY_REFUSED : REPLY_TAKEN;
 }
 
 // The list draws every Player cell itself.
 static int HL_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
 
 const GameModule halfLifeModule = {
-    HL_sendQuery,        // sendQuery
-    HL_handleReply,      // handleReply
-    HL_compareCells,     // compareCells
-    HL_getColumnTitles,  // getColumnTitles
-    HL_getGameInfo,      // getGameInfo
-    HL_drawPlayerCell,   // drawPlayerCell
+    HL_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    HL_parseDatagram,               // parseDatagram
+    HL_compareCells,                // compareCells
+    HL_drawPlayerCell,              // drawPlayerCell
+    // The blanks widen the Time column, which is sized from its title.
+    {"Time    ", "Score", "Player"},  // columnTitles
+    {
+        "Half Life",  // displayName
+        "Half Life server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.",  // creditText
+        "hl.exe",          // exeName
+        "+connect %s:%s",  // connectFormat
+    },
+    0,                       // portOffset
+    PING_AT_FIRST_DATAGRAM,  // pingRule
+    MIME_HALFLIFE,           // mimeType
 };

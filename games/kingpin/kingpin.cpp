@@ -1,42 +1,17 @@
 // The Kingpin module: the Winsock shell around the pure reply parser, and the Player cell.
 #include "games/kingpin/kingpin_reply.h"
-#include "core/text.h"
+#include "core/game_kind.h"
 #include "games/query.h"
 
 static const QueryDatagram KP_QUERY[] = {{KP_STATUS_REQUEST, (int)sizeof KP_STATUS_REQUEST}};
 
 static int KP_sendQuery(PluginInstance* instance) {
-    return sendQueryDatagrams(instance, KP_QUERY, 1, 0, PING_BEFORE_EVERY_READ);
+    return sendQueryDatagrams(instance, KP_QUERY, 1);
 }
 
-static int KP_handleReply(PluginInstance* instance) {
-    if (receiveReply(instance, PING_BEFORE_EVERY_READ) < 0) return 0;
-    InstanceSink sink(instance);
-    int understood = KP_parseReply(instance->replyBuffer, sink);
-    freeReply(instance);
-    if (!understood) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
-    closeQuerySocket(instance);
-    instance->lineCursor = NULL;
-    instance->ruleCursor = NULL;
-    return 1;
-}
-
-static void KP_getColumnTitles(ColumnTitles* titles) {
-    titles->titles[0] = "Ping";
-    titles->titles[1] = "Score";
-    titles->titles[2] = "Player";
-}
-
-static void KP_getGameInfo(GameInfo* info) {
-    info->displayName = "Kingpin";
-    info->creditText =
-        "Kingpin server query by the Fragscope project.\r\n"
-        "Questions and reports: the Fragscope project's issue tracker.";
-    info->exeName = "kingpin.exe";
-    info->connectFormat = "+connect %s:%s";
+// One status reply is the whole answer.
+static ReplyVerdict KP_parseDatagram(PluginInstance*, char* reply, size_t, ReplySink& sink) {
+    return KP_parseReply(reply, sink) ? REPLY_COMPLETE : REPLY_REFUSED;
 }
 
 // Draws the name without its double quotes, one character at a time.
@@ -57,10 +32,20 @@ static int KP_drawPlayerCell(PluginInstance*, HDC dc, int left, int top, int, in
 }
 
 const GameModule kingpinModule = {
-    KP_sendQuery,        // sendQuery
-    KP_handleReply,      // handleReply
-    KP_compareCells,     // compareCells
-    KP_getColumnTitles,  // getColumnTitles
-    KP_getGameInfo,      // getGameInfo
-    KP_drawPlayerCell,   // drawPlayerCell
+    KP_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    KP_parseDatagram,               // parseDatagram
+    KP_compareCells,                // compareCells
+    KP_drawPlayerCell,              // drawPlayerCell
+    {"Ping", "Score", "Player"},    // columnTitles
+    {
+        "Kingpin",  // displayName
+        "Kingpin server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.",  // creditText
+        "kingpin.exe",     // exeName
+        "+connect %s:%s",  // connectFormat
+    },
+    0,                       // portOffset
+    PING_BEFORE_EVERY_READ,  // pingRule
+    MIME_PLUGIN,             // mimeType: the plug-in's own type names Kingpin
 };

@@ -14,36 +14,26 @@
 
 #include "core/text.h"
 #include "games/split_field.h"
+#include "games/status_lines.h"
 
 const char KP_STATUS_REQUEST[12] = {'\xff', '\xff', '\xff', '\xff', 's', 't', 'a', 't', 'u', 's', '\n', '\0'};
 
 enum { KP_HOSTNAME_CHARS = 127, KP_MAXCLIENTS_CHARS = 7 };
 
-// Cuts the text at its first blank and answers what follows, or the terminator.
-static char* cutAtBlank(char* text) {
-    char* blank = strchr(text, ' ');
-    if (blank == NULL) return text + strlen(text);
-    *blank = '\0';
-    return blank + 1;
-}
-
-static int addPlayerLines(char* lineCursor, ReplySink& sink) {
+static int addPlayerLines(char* cursor, ReplySink& sink) {
     int players = 0;
-    char* line;
-    while ((line = splitField(&lineCursor, '\n')) != NULL) {
-        if (line[0] == '\0') continue;  // an empty line names no player
-        char* ping = cutAtBlank(line);
-        char* name = cutAtBlank(ping);
-        sink.addPlayer(ping, line, name);
+    PlayerLine line;
+    while (nextPlayerLine(&cursor, &line)) {
+        sink.addPlayer(line.ping, line.score, line.name);
         players++;
     }
     return players;
 }
 
-static void addInfoPairs(char* ruleCursor, ReplySink& sink) {
+static void addInfoPairs(char* cursor, ReplySink& sink) {
     char* key;
-    while ((key = splitField(&ruleCursor, '\\')) != NULL) {
-        char* value = splitField(&ruleCursor, '\\');
+    while ((key = splitField(&cursor, '\\')) != NULL) {
+        char* value = splitField(&cursor, '\\');
         if (value == NULL) {
             // The last key of an odd info string: listed, but it sets no field.
             sink.addRule(key, "");
@@ -56,21 +46,13 @@ static void addInfoPairs(char* ruleCursor, ReplySink& sink) {
 }
 
 int KP_parseReply(char* text, ReplySink& sink) {
-    if (strstr(text, "print") == NULL) return 0;
-    char* firstLineEnd = strchr(text, '\n');
-    if (firstLineEnd == NULL) return 0;
-    // Skip the line feed and the backslash that opens the info string, but never the terminator.
-    char* ruleCursor = firstLineEnd[1] != '\0' ? firstLineEnd + 2 : firstLineEnd + 1;
-    char* infoEnd = strchr(ruleCursor, '\n');
-    if (infoEnd == NULL) return 0;
-    *infoEnd = '\0';
-    char* lineCursor = infoEnd + 1;
-
+    StatusLines lines;
+    if (!splitStatusReply(text, "print", &lines)) return 0;
     sink.accepted();
     char count[12];
-    formatInt(count, sizeof count, addPlayerLines(lineCursor, sink));
+    formatInt(count, sizeof count, addPlayerLines(lines.players, sink));
     sink.setPlayerCount(count);
-    addInfoPairs(ruleCursor, sink);
+    addInfoPairs(lines.info, sink);
     return 1;
 }
 

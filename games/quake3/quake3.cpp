@@ -2,7 +2,7 @@
 // OSP item and the players list's sort column, and the painting of coloured names.
 #include "games/quake3/quake3.h"
 
-#include "core/text.h"
+#include "core/game_kind.h"
 #include "games/quake3/quake3_reply.h"
 #include "games/query.h"
 #include "resources/resource.h"
@@ -12,44 +12,21 @@
 static const QueryDatagram Q3_QUERY[] = {{Q3_STATUS_REQUEST, (int)sizeof Q3_STATUS_REQUEST}};
 
 static int Q3_sendQuery(PluginInstance* instance) {
-    return sendQueryDatagrams(instance, Q3_QUERY, 1, 0, PING_BEFORE_EVERY_READ);
+    return sendQueryDatagrams(instance, Q3_QUERY, 1);
 }
 
-static int Q3_handleReply(PluginInstance* instance) {
-    if (receiveReply(instance, PING_BEFORE_EVERY_READ) < 0) return 0;
-    InstanceSink sink(instance);
+// One status reply is the whole answer. A reply from an OSP server offers the OSP item,
+// and the OSP display may choose the players list's sort column.
+static ReplyVerdict Q3_parseDatagram(PluginInstance* instance, char* reply, size_t, ReplySink& sink) {
     Q3Display display;
     display.ospChecked = UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
     display.sortColumn = instance->playersSortColumn;
     display.sortOrder = instance->playersSortOrder;
     display.ospServer = 0;
-    int understood = Q3_parseReply(instance->replyBuffer, sink, display);
-    freeReply(instance);
-    if (!understood) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
+    if (!Q3_parseReply(reply, sink, display)) return REPLY_REFUSED;
     if (display.ospServer) UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 0);
     instance->playersSortColumn = (int8_t)display.sortColumn;
-    closeQuerySocket(instance);
-    instance->lineCursor = NULL;
-    instance->ruleCursor = NULL;
-    return 1;
-}
-
-static void Q3_getColumnTitles(ColumnTitles* titles) {
-    titles->titles[0] = "Ping";
-    titles->titles[1] = "Score";
-    titles->titles[2] = "Player";
-}
-
-static void Q3_getGameInfo(GameInfo* info) {
-    info->displayName = "Quake 3 Arena";
-    info->creditText =
-        "Quake 3 Arena server query by the Fragscope project.\r\n"
-        "Questions and reports: the Fragscope project's issue tracker.";
-    info->exeName = "quake3.exe";
-    info->connectFormat = "+connect %s:%s";
+    return REPLY_COMPLETE;
 }
 
 // The walk over a Player cell, painted with GDI into the list's device context.
@@ -97,10 +74,20 @@ int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, 
 }
 
 const GameModule quake3Module = {
-    Q3_sendQuery,        // sendQuery
-    Q3_handleReply,      // handleReply
-    Q3_compareCells,     // compareCells
-    Q3_getColumnTitles,  // getColumnTitles
-    Q3_getGameInfo,      // getGameInfo
-    Q3_drawPlayerCell,   // drawPlayerCell
+    Q3_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    Q3_parseDatagram,               // parseDatagram
+    Q3_compareCells,                // compareCells
+    Q3_drawPlayerCell,              // drawPlayerCell
+    {"Ping", "Score", "Player"},    // columnTitles
+    {
+        "Quake 3 Arena",  // displayName
+        "Quake 3 Arena server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.",  // creditText
+        "quake3.exe",      // exeName
+        "+connect %s:%s",  // connectFormat
+    },
+    0,                       // portOffset
+    PING_BEFORE_EVERY_READ,  // pingRule
+    MIME_QUAKE3,             // mimeType
 };

@@ -20,6 +20,7 @@
 
 #include "core/text.h"
 #include "games/split_field.h"
+#include "games/status_lines.h"
 
 const char Q3_STATUS_REQUEST[15] = {'\xff', '\xff', '\xff', '\xff', 'g', 'e', 't', 's',
                                     't',    'a',    't',    'u',    's', '\n', '\0'};
@@ -63,21 +64,6 @@ static int isDigit(char c) { return c >= '0' && c <= '9'; }
 
 static int isAsciiAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c);
-}
-
-int Q3_validateReply(char* text, char** ruleCursor, char** lineCursor) {
-    if (strstr(text, "statusResponse") == NULL) return 0;
-    char* statusEnd = strchr(text, '\n');
-    if (statusEnd == NULL) return 0;
-    // Past the line feed and the backslash that opens the info string, but never past
-    // the terminator: the reply may end right after the status line.
-    char* rules = statusEnd[1] != '\0' ? statusEnd + 2 : statusEnd + 1;
-    char* infoEnd = strchr(rules, '\n');
-    if (infoEnd == NULL) return 0;
-    *infoEnd = '\0';
-    *ruleCursor = rules;
-    *lineCursor = infoEnd + 1;
-    return 1;
 }
 
 int Q3_ospGametype(const char* text) {
@@ -215,41 +201,29 @@ void Q3_addGroupRows(ReplySink& sink, const TeamInfo& teamInfo) {
     }
 }
 
-static void addInfoPairs(char* ruleCursor, ReplySink& sink, TeamInfo* teamInfo) {
+static void addInfoPairs(char* cursor, ReplySink& sink, TeamInfo* teamInfo) {
     char* key;
-    while ((key = splitField(&ruleCursor, '\\')) != NULL) {
-        char* value = splitField(&ruleCursor, '\\');
+    while ((key = splitField(&cursor, '\\')) != NULL) {
+        char* value = splitField(&cursor, '\\');
         Q3_applyRuleKey(sink, key, value, teamInfo);
         // The last key of an odd info string is listed, but it sets nothing.
         sink.addRule(key, value != NULL ? value : "");
     }
 }
 
-// Cuts the text at its first blank and answers what follows, or the terminator.
-static char* cutAtBlank(char* text) {
-    char* blank = strchr(text, ' ');
-    if (blank == NULL) return text + strlen(text);
-    *blank = '\0';
-    return blank + 1;
-}
-
-// One row per player line; answers the number of player lines.
-static int addPlayerLines(char* lineCursor, ReplySink& sink, const TeamInfo& teamInfo, int prefixed) {
+// One row per player line; answers the number of player lines. The OSP teams name their
+// players by these line numbers, empty lines not counted.
+static int addPlayerLines(char* cursor, ReplySink& sink, const TeamInfo& teamInfo, int prefixed) {
     int lineNumber = 0;
-    char* line;
-    while ((line = splitField(&lineCursor, '\n')) != NULL) {
-        // An empty line, such as a blank line some servers send at the end, names no player.
-        if (line[0] == '\0') continue;
+    PlayerLine line;
+    while (nextPlayerLine(&cursor, &line)) {
         lineNumber++;
-        // A line with fewer than two blanks shows with empty ping or name.
-        char* ping = cutAtBlank(line);
-        char* name = cutAtBlank(ping);
         if (prefixed) {
             char prefixedName[Q3_NAME_SIZE];
-            Q3_prefixName(prefixedName, sizeof prefixedName, line, name, lineNumber, teamInfo);
-            sink.addPlayer(ping, line, prefixedName);
+            Q3_prefixName(prefixedName, sizeof prefixedName, line.score, line.name, lineNumber, teamInfo);
+            sink.addPlayer(line.ping, line.score, prefixedName);
         } else {
-            sink.addPlayer(ping, line, name);
+            sink.addPlayer(line.ping, line.score, line.name);
         }
     }
     return lineNumber;
@@ -270,15 +244,14 @@ static void finishOspDisplay(ReplySink& sink, TeamInfo* teamInfo, int players, Q
 }
 
 int Q3_parseReply(char* text, ReplySink& sink, Q3Display& display) {
-    char* ruleCursor = NULL;
-    char* lineCursor = NULL;
-    if (!Q3_validateReply(text, &ruleCursor, &lineCursor)) return 0;
+    StatusLines lines;
+    if (!splitStatusReply(text, "statusResponse", &lines)) return 0;
     sink.accepted();
 
     TeamInfo teamInfo = Q3_startTeamInfo(Q3_ospGametype(text));
     int ospDisplay = teamInfo.gametype >= 0 && display.ospChecked;
-    addInfoPairs(ruleCursor, sink, &teamInfo);
-    int players = addPlayerLines(lineCursor, sink, teamInfo, ospDisplay);
+    addInfoPairs(lines.info, sink, &teamInfo);
+    int players = addPlayerLines(lines.players, sink, teamInfo, ospDisplay);
 
     char count[12];
     formatInt(count, sizeof count, players);

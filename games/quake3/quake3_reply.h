@@ -46,11 +46,8 @@ struct Q3Display {
 // the panel texts and the rows to sink.
 int Q3_parseReply(char* text, ReplySink& sink, Q3Display& display);
 
-// Finds the info string and the player lines. Answers 0 when the reply has not the
-// expected shape; otherwise ends the info string with a zero byte and answers 1.
-int Q3_validateReply(char* text, char** ruleCursor, char** lineCursor);
-
-// The OSP game type of a validated reply (status line and info string), or -1.
+// The OSP game type of a reply whose info string is ended (status line and info
+// string), or -1.
 int Q3_ospGametype(const char* text);
 
 // A TeamInfo with empty lists, scores "0" and the given game type.

@@ -2,7 +2,7 @@
 // requests go to the port above the game port; each reply datagram comes back through its
 // own handleReply, and the socket stays open for the others until the next query closes it.
 #include "games/unreal/unreal_reply.h"
-#include "core/text.h"
+#include "core/game_kind.h"
 #include "games/query.h"
 
 static const QueryDatagram UT_QUERY[] = {
@@ -12,45 +12,32 @@ static const QueryDatagram UT_QUERY[] = {
 
 static int UT_sendQuery(PluginInstance* instance) {
     UT_resetQueryState(instance->progress.unreal);
-    return sendQueryDatagrams(instance, UT_QUERY, 2, UT_QUERY_PORT_OFFSET, PING_AT_FIRST_DATAGRAM);
+    return sendQueryDatagrams(instance, UT_QUERY, 2);
 }
 
-static int UT_handleReply(PluginInstance* instance) {
-    if (receiveReply(instance, PING_AT_FIRST_DATAGRAM) < 0) return 0;
-    InstanceSink sink(instance);
-    // receiveReply keeps a zero byte after the bytes received, so the reply is a terminated text.
-    UTTakeResult result = UT_takeDatagram(instance->progress.unreal, instance->replyBuffer, sink);
-    freeReply(instance);
-    if (result == UT_REFUSED) {
-        copyText(instance->statusText, sizeof instance->statusText, "Invalid packet");
-        return 0;
-    }
-    return 1;
-}
-
-static void UT_getColumnTitles(ColumnTitles* titles) {
-    titles->titles[0] = "Ping";
-    titles->titles[1] = "Score";
-    titles->titles[2] = "Player";
-}
-
-static void UT_getGameInfo(GameInfo* info) {
-    info->displayName = "Unreal Tournament";
-    info->creditText =
-        "Unreal Tournament server query by the Fragscope project.\r\n"
-        "Questions and reports: the Fragscope project's issue tracker.";
-    info->exeName = "ut.exe";
-    info->connectFormat = "%s:%s";  // the bare host and game port, not the query port
+// The reply is a terminated text: a zero byte follows the bytes received.
+static ReplyVerdict UT_parseDatagram(PluginInstance* instance, char* reply, size_t, ReplySink& sink) {
+    return UT_takeDatagram(instance->progress.unreal, reply, sink) == UT_REFUSED ? REPLY_REFUSED : REPLY_TAKEN;
 }
 
 // The list draws every Player cell itself.
 static int UT_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
 
 const GameModule unrealModule = {
-    UT_sendQuery,        // sendQuery
-    UT_handleReply,      // handleReply
-    UT_compareCells,     // compareCells
-    UT_getColumnTitles,  // getColumnTitles
-    UT_getGameInfo,      // getGameInfo
-    UT_drawPlayerCell,   // drawPlayerCell
+    UT_sendQuery,                   // sendQuery
+    handleServerReply,              // handleReply: the query mechanics around parseDatagram
+    UT_parseDatagram,               // parseDatagram
+    UT_compareCells,                // compareCells
+    UT_drawPlayerCell,              // drawPlayerCell
+    {"Ping", "Score", "Player"},    // columnTitles
+    {
+        "Unreal Tournament",  // displayName
+        "Unreal Tournament server query by the Fragscope project.\r\n"
+        "Questions and reports: the Fragscope project's issue tracker.",  // creditText
+        "ut.exe",  // exeName
+        "%s:%s",   // connectFormat: the bare host and game port, not the query port
+    },
+    1,                       // portOffset: the server answers queries on the port above its game port
+    PING_AT_FIRST_DATAGRAM,  // pingRule
+    MIME_UNREAL,             // mimeType
 };

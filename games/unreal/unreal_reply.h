@@ -7,10 +7,9 @@
 #include "games/reply_sink.h"
 
 // The two requests, each with its line feed and terminating zero, sent in this order to
-// the port above the game port.
+// the port above the game port (the table's portOffset, games/unreal/unreal.cpp).
 extern const char UT_RULES_INFO_REQUEST[15];
 extern const char UT_PLAYERS_REQUEST[11];
-enum { UT_QUERY_PORT_OFFSET = 1 };
 
 enum { UT_MAX_PLAYERS_PER_DATAGRAM = 64, UT_MAX_SERIES = 4, UT_MAX_UNNUMBERED = 32 };
 

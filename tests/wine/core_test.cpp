@@ -130,20 +130,24 @@ TEST(Instances, CreationFillsTheRecord) {
     EXPECT_EQ(nullptr, record->hwnd);
 }
 
-// Each kind's default port, and the module it runs, told apart by its display name.
+// Each kind's default port, and the game table it points to: its display name, MIME type
+// and query port offset.
 TEST(Instances, TheTypeSelectsEachGame) {
     struct Case {
         const char* type;
         Attributes attributes;
         const char* defaultPort;
         const char* gameWord;
+        const char* gameType;  // the MIME type in the table of the game chosen
+        int portOffset;
     } cases[] = {
-        {"application/x-fragscope-plugin", {}, "31510", "Kingpin"},
-        {"APPLICATION/X-FRAGSCOPE-PLUGIN", {}, "31510", "Kingpin"},
-        {"application/x-fragscope-quake3", {}, "27960", "Quake 3"},
-        {"application/x-fragscope-quake3", {{"game", ""}}, "31510", "Kingpin"},
-        {"application/x-fragscope-halflife", {{"game", "kingpin"}}, "27015", "Half Life"},
-        {"application/x-fragscope-unreal", {}, "7777", "Unreal Tournament"},
+        {"application/x-fragscope-plugin", {}, "31510", "Kingpin", "application/x-fragscope-plugin", 0},
+        {"APPLICATION/X-FRAGSCOPE-PLUGIN", {}, "31510", "Kingpin", "application/x-fragscope-plugin", 0},
+        {"application/x-fragscope-quake3", {}, "27960", "Quake 3", "application/x-fragscope-quake3", 0},
+        {"application/x-fragscope-quake3", {{"game", ""}}, "31510", "Kingpin", "application/x-fragscope-plugin", 0},
+        {"application/x-fragscope-halflife", {{"game", "kingpin"}}, "27015", "Half Life",
+         "application/x-fragscope-halflife", 0},
+        {"application/x-fragscope-unreal", {}, "7777", "Unreal Tournament", "application/x-fragscope-unreal", 1},
     };
     PluginHost host;
     for (const Case& c : cases) {
@@ -151,9 +155,10 @@ TEST(Instances, TheTypeSelectsEachGame) {
         PluginInstance* record = embed.record();
         ASSERT_NE(nullptr, record);
         EXPECT_STREQ(c.defaultPort, record->port) << c.type;
-        GameInfo info;
-        record->getGameInfo(&info);
+        const GameInfo& info = record->game->info;
         EXPECT_NE(nullptr, strstr(info.displayName, c.gameWord)) << c.type << " runs " << info.displayName;
+        EXPECT_STREQ(c.gameType, record->game->mimeType) << c.type;
+        EXPECT_EQ(c.portOffset, record->game->portOffset) << c.type;
     }
 }
 

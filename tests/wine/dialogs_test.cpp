@@ -348,8 +348,7 @@ TEST_F(DialogTest, OptionsWithoutAnInstanceChangeNothing) {
 }
 
 TEST_F(DialogTest, AboutShowsTheModulesNameAndCredit) {
-    GameInfo info = {};
-    embed.record()->getGameInfo(&info);
+    const GameInfo& info = embed.record()->game->info;
     std::string group, credit;
     DialogDriver driver({[&](HWND dialog) {
         group = itemText(dialog, IDC_GAMEGROUP);

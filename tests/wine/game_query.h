@@ -35,7 +35,7 @@ public:
     }
 
     PluginInstance* record() { return embed.record(); }
-    int send() { return record()->sendQuery(record()); }
+    int send() { return record()->game->sendQuery(record()); }
     // Pumps until `count` replies have been handled in all, or the time is up.
     bool waitForResults(size_t count, int timeoutMs = 3000) {
         return pumpUntil([&] { return results.size() >= count; }, timeoutMs);
@@ -66,7 +66,7 @@ private:
         GameQuery* self = (GameQuery*)GetWindowLongPtrA(window, GWLP_USERDATA);
         if (message != WM_SERVERREPLY || self == NULL) return DefWindowProcA(window, message, wParam, lParam);
         PluginInstance* record = self->record();
-        int result = record->handleReply(record);
+        int result = record->game->handleReply(record);
         self->results.push_back(result);
         if (!result && record->sock != INVALID_SOCKET) {
             closesocket(record->sock);

@@ -121,13 +121,8 @@ private:
 int CloseWatch::count = 0;
 WNDPROC CloseWatch::previous = NULL;
 
-void unrealInfo(GameInfo* info) {
-    // As the Unreal Tournament module describes itself: no "+connect".
-    info->displayName = "Unreal Tournament";
-    info->creditText = "";
-    info->exeName = "UnrealTournament.exe";
-    info->connectFormat = "%s:%s";
-}
+// As the Unreal Tournament module describes itself: no "+connect".
+const GameInfo UNREAL_INFO = {"Unreal Tournament", "", "UnrealTournament.exe", "%s:%s"};
 
 class JoinTest : public ::testing::Test {
 protected:
@@ -246,8 +241,9 @@ TEST_F(JoinTest, UnrealConnectTextHasNoConnectWordAndUsesItsOwnEntry) {
     std::string kingpinExe = probes.placeProbe("kp\\kingpin.exe");
     setGame(UNREAL_ENTRY, exe, "-log");
     setGame(KINGPIN_ENTRY, kingpinExe, "");
+    GameModule game;
     Embed embed(host, KINGPIN_TYPE, Attributes{{"server", "10.1.2.3:7777"}});
-    embed.record()->getGameInfo = unrealInfo;
+    fstest::useGameCopy(embed.record(), game).info = UNREAL_INFO;
 
     UI_joinGame(embed.record());
     LaunchRecord record;

@@ -48,8 +48,6 @@ TEST(KingpinQuery, SendsTheStatusRequestAndTakesTheReply) {
     EXPECT_NE('\0', record->pingText[0]);
     EXPECT_EQ(INVALID_SOCKET, record->sock) << "the module closes its socket after a good reply";
     EXPECT_EQ(nullptr, record->replyBuffer);
-    EXPECT_EQ(nullptr, record->lineCursor);
-    EXPECT_EQ(nullptr, record->ruleCursor);
 }
 
 // The ping is the time from the send to the reply: a server that waits 50 ms before it

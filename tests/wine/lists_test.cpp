@@ -216,11 +216,13 @@ void redrawList(HWND list) {
 
 TEST(Lists, CustomDrawReachesTheModuleForThePlayerColumnOnly) {
     PluginHost host;
+    GameModule game;
     KingpinPanel panel(host, answer(fswin::goodReply()));
     ASSERT_TRUE(panel.waitForShown());
     PluginInstance* r = panel.record();
     HWND players = r->playersList;
-    r->drawPlayerCell = paintCellRed;
+    GameModule& drawing = fstest::useGameCopy(r, game);
+    drawing.drawPlayerCell = paintCellRed;
     redrawList(players);
 
     std::set<std::string> drawn(drawnTexts.begin(), drawnTexts.end());
@@ -240,7 +242,7 @@ TEST(Lists, CustomDrawReachesTheModuleForThePlayerColumnOnly) {
     EXPECT_NE(RGB(255, 0, 0), capture.pixel(column0 + column1 + 20, rowsBottom + 5)) << "below the last row";
 
     // A module that answers 0 leaves the cell to the list.
-    r->drawPlayerCell = leaveCellToTheList;
+    drawing.drawPlayerCell = leaveCellToTheList;
     redrawList(players);
     EXPECT_GE(drawCalls, 3);
     fstest::Capture plain(players);

@@ -63,8 +63,6 @@ TEST(Quake3Query, SendsGetstatusAndTakesTheReply) {
     EXPECT_NE('\0', record->pingText[0]);
     EXPECT_EQ(INVALID_SOCKET, record->sock) << "the module closes its socket after a good reply";
     EXPECT_EQ(nullptr, record->replyBuffer);
-    EXPECT_EQ(nullptr, record->lineCursor);
-    EXPECT_EQ(nullptr, record->ruleCursor);
 }
 
 TEST(Quake3Query, RepliesThatAreNoStatusReplyChangeNothing) {
@@ -223,7 +221,7 @@ protected:
     }
     int draw(MemoryCanvas& canvas, int left, int top, int right, int bottom, const char* text) {
         PluginInstance* record = embed->record();
-        return record->drawPlayerCell(record, canvas.dc, left, top, right, bottom, text);
+        return record->game->drawPlayerCell(record, canvas.dc, left, top, right, bottom, text);
     }
     PluginHost host;
     std::unique_ptr<Embed> embed;

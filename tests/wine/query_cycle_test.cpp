@@ -142,8 +142,9 @@ TEST(QueryCycle, AReplyTheModuleCannotReadFails) {
 
 TEST(QueryCycle, AFailedSendStartsNoReplyTimer) {
     PluginHost host;
+    GameModule game;
     KingpinPanel panel(host, silent(), 0, 500, 200, false);
-    panel.record()->sendQuery = failingSend;
+    fstest::useGameCopy(panel.record(), game).sendQuery = failingSend;
     panel.embed->setWindow(panel.window());
     expectState(panel, {SEND_FAILED, false, false, false}, "send failed");
     EXPECT_FALSE(statusSeenWhilePumping(panel, "Timed out", 1600));
@@ -152,10 +153,11 @@ TEST(QueryCycle, AFailedSendStartsNoReplyTimer) {
 
 TEST(QueryCycle, AFailedSendLeavesTheRunningReplyTimerAlone) {
     PluginHost host;
+    GameModule game;
     DWORD start = GetTickCount();
     KingpinPanel panel(host, silent());
     fstest::pumpFor(600);
-    panel.record()->sendQuery = failingSend;
+    fstest::useGameCopy(panel.record(), game).sendQuery = failingSend;
     panel.command(IDC_REFRESH);
     expectState(panel, {SEND_FAILED, false, false, false}, "send failed");
     ASSERT_TRUE(panel.waitForStatus("Timed out", 2500));

@@ -126,12 +126,14 @@ TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
         steps.push_back(StepTime{name, fstest::clockMs() - start, fstest::threadProcessorMs() - startCpu});
     };
 
+    GameModule slowGame;
     std::unique_ptr<fstest::Embed> slow, quick, dropped;
     double pageStart = fstest::clockMs();
     // The lookup used to run inside the slow panel's sendQuery, on the page's thread.
     slow.reset(new fstest::Embed(plugin.host, KINGPIN_TYPE, slowAttributes, 300, 60, false));
-    timedSendQuery = slow->record()->sendQuery;
-    slow->record()->sendQuery = timeSendQuery;
+    GameModule& timedGame = fstest::useGameCopy(slow->record(), slowGame);
+    timedSendQuery = timedGame.sendQuery;
+    timedGame.sendQuery = timeSendQuery;
     timed("attaching the slow panel", [&] { slow->setWindow(slow->window()); });
     timed("making the other panel", [&] {
         quick.reset(new fstest::Embed(plugin.host, KINGPIN_TYPE,

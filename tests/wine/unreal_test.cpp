@@ -61,8 +61,7 @@ TEST(UnrealQuery, DefaultPortIsTheGamePortAndTheJoinArgumentNamesIt) {
     PluginHost host;
     GameQuery query(host, MIME_TYPE, "127.0.0.1");
     EXPECT_STREQ("7777", query.record()->port);
-    GameInfo info;
-    query.record()->getGameInfo(&info);
+    const GameInfo& info = query.record()->game->info;
     char argument[64];
     snprintf(argument, sizeof argument, info.connectFormat, query.record()->server, query.record()->port);
     EXPECT_STREQ("127.0.0.1:7777", argument);

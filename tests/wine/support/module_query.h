@@ -18,10 +18,10 @@ public:
     ModuleQuery& operator=(const ModuleQuery&) = delete;
 
     PluginInstance* record() { return embed.record(); }
-    int send() { return record()->sendQuery(record()); }
+    int send() { return record()->game->sendQuery(record()); }
     // Waits for a read notification of the instance's current socket.
     bool waitForReply(int timeoutMs = 2000);
-    int handle() { return record()->handleReply(record()); }
+    int handle() { return record()->game->handleReply(record()); }
 
     Embed embed;
     HWND notifications;

@@ -91,6 +91,14 @@ private:
     int slot_;
 };
 
+// Points the instance at a copy of its game's table, for a test to put its own operation
+// or text into a slot of it. The copy must outlive the instance's use of it.
+inline GameModule& useGameCopy(PluginInstance* record, GameModule& copy) {
+    copy = *record->game;
+    record->game = &copy;
+    return copy;
+}
+
 // Dispatches messages of this thread until done() holds or timeoutMs pass; answers done().
 // Ends on time even when the queue never runs empty.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
