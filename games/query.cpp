@@ -9,14 +9,6 @@
 #include "resources/resource.h"
 #include "ui/ui.h"
 
-#ifdef FRAGSCOPE_LOOKUP_SEAM
-// The linked test build answers name lookups itself, to make a name as slow as it needs.
-HANDLE testNameLookup(HWND window, u_int message, const char* name, char* buffer, int size);
-#define startNameLookup testNameLookup
-#else
-#define startNameLookup WSAAsyncGetHostByName
-#endif
-
 enum { RECEIVE_THREAD_STACK = 64 * 1024 };
 
 // Instances whose receive thread runs, so that the plug-in's stop can end them all. Only
@@ -316,7 +308,7 @@ static int startLookup(PluginInstance* instance) {
         free(buffer);
         return 0;
     }
-    HANDLE task = startNameLookup(target, WM_SERVERNAME, instance->server, buffer, MAXGETHOSTSTRUCT);
+    HANDLE task = WSAAsyncGetHostByName(target, WM_SERVERNAME, instance->server, buffer, MAXGETHOSTSTRUCT);
     if (task == NULL) {
         setSocketError(instance, "Lookup error (%d)");
         free(lookup);

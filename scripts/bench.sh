@@ -108,13 +108,14 @@ else
 fi
 WINE
 export work rounds page_runs before root load_start
-xvfb-run -a -s "-screen 0 1280x2048x24" scripts/with-wine.sh bash "$work/wine_part.sh"
+# A taller screen than the tests' for the page of 64 panels.
+(source scripts/wine-env.sh && FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash "$work/wine_part.sh")
 if [ "$theme_off" = 1 ]; then
     # A copy of the prefix (its wineserver stopped by with-wine.sh) with the theme off.
     cp -a "$(source scripts/wine-env.sh && echo "$WINEPREFIX")" "$work/prefix-theme-off"
     sed -i 's/^"ThemeActive"="1"/"ThemeActive"="0"/' "$work/prefix-theme-off/user.reg"
-    WINEPREFIX="$work/prefix-theme-off" THEME_OFF_RUN=1 \
-        xvfb-run -a -s "-screen 0 1280x2048x24" scripts/with-wine.sh bash "$work/wine_part.sh"
+    (source scripts/wine-env.sh && WINEPREFIX="$work/prefix-theme-off" THEME_OFF_RUN=1 \
+        FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash "$work/wine_part.sh")
 fi
 
 python3 - "$work" "$page_runs" "$before" <<'EOF'

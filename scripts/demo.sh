@@ -89,9 +89,9 @@ run_viewer() {
     local png="$OUT/$name.png" json="$OUT/$name.json"
     rm -f "$png" "$json"
     local status=0
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${wine[@]}" "${viewer[@]}" \
+    (source "$ROOT/scripts/wine-env.sh" && virtual_screen "${wine[@]}" "${viewer[@]}" \
         --screenshot "$png" --json --seconds "$SECONDS_BEFORE_SHOT" \
-        "$dll" "$ROOT/examples/demo.html" > "$json" 2> "$OUT/viewer.log" || status=$?
+        "$dll" "$ROOT/examples/demo.html") > "$json" 2> "$OUT/viewer.log" || status=$?
     grep -v '^X connection to' "$OUT/viewer.log" >&2 || true
     [ "$status" = 0 ] || { echo "demo.sh: the viewer failed (status $status)" >&2; exit 1; }
     [ -s "$png" ] || { echo "demo.sh: no screenshot was written" >&2; exit 1; }
@@ -110,7 +110,7 @@ use_new_prefix() {
     step "Making a new Wine prefix for the picture"
     export WINEPREFIX="$OUT/picture-prefix"
     rm -rf "$WINEPREFIX"
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/scripts/with-wine.sh" true
+    (source "$ROOT/scripts/wine-env.sh" && virtual_screen "$ROOT/scripts/with-wine.sh" true)
 }
 
 save_picture() {

@@ -7,5 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
 export FRAGSCOPE_SOAK_REFRESHES=${1:-10000} FRAGSCOPE_SOAK_CYCLES=${2:-1000}
-xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-wine.sh \
+source scripts/wine-env.sh
+virtual_screen scripts/with-wine.sh \
     bash -c 'cd build/x64 && /usr/lib/wine/wine64 wine_tests.exe --gtest_filter="Soak.*" --gtest_color=no'

@@ -9,11 +9,11 @@
 # and the native tests. The tests that time the plug-in (ctest label "timed") run last,
 # one program per core with nothing else beside them.
 # Each stage's output is in build/logs/STAGE.log; a failed stage's log is printed.
-#   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 4)
+#   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
-jobs=${FRAGSCOPE_TEST_JOBS:-4}
+jobs=${FRAGSCOPE_TEST_JOBS:-3}
 logs=build/logs
 say() { printf '== [%4d s] %s\n' $((SECONDS - started)) "$*"; }
 

@@ -9,7 +9,16 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # gets the same texts, conversions and pictures (C.UTF-8 is built into Debian's C library).
 export LC_ALL=C.UTF-8
 WINE64=/usr/lib/wine/wine64
-FRAGSCOPE_SCREEN="1280x1024x24"
+FRAGSCOPE_SCREEN="${FRAGSCOPE_SCREEN:-1280x1024x24}"
+
+# Runs a command on a virtual screen of its own (Xvfb), of the size above.
+virtual_screen() {
+    xvfb-run -a -s "-screen 0 $FRAGSCOPE_SCREEN" "$@"
+}
+# Runs a command on the display there is, else on a virtual screen.
+on_display() {
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else virtual_screen "$@"; fi
+}
 
 # Waits (at most 20 seconds) until no wineserver serves the prefix: a server that is told to
 # stop goes on to save the prefix's registry, and the prefix is whole only after it ends.

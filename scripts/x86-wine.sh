@@ -209,8 +209,9 @@ case "$command" in
         make_runtime
         if [ "${1:-}" = --screen ] || [ -z "${DISPLAY:-}" ]; then
             [ "${1:-}" = --screen ] && shift
-            exec xvfb-run -a -s "-screen 0 $(source "$PROJECT/scripts/wine-env.sh"; echo "$FRAGSCOPE_SCREEN")" \
-                "$0" with "$0" exec "$@"
+            source "$PROJECT/scripts/wine-env.sh"
+            virtual_screen "$0" with "$0" exec "$@"
+            exit
         fi
         with_server run_program "$@" ;;
     *) sed -n '2,15p' "$0" >&2; exit 2 ;;

@@ -1,10 +1,5 @@
-# The Wine set-up every end-to-end script shares; sourced after ROOT is set.
-export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# The Wine set-up every end-to-end script shares (the project's one Wine environment, and
+# on_display: the test run's display, else a virtual screen); sourced after ROOT is set.
+source "$ROOT/scripts/wine-env.sh"
 # How Windows programs start: $FRAGSCOPE_WINE (the 32-bit tree runs them under emulation).
-read -r -a WINE <<< "${FRAGSCOPE_WINE:-/usr/lib/wine/wine64}"
-# The display the test run already has (scripts/test.sh runs under Xvfb), else one of its own.
-on_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
+read -r -a WINE <<< "${FRAGSCOPE_WINE:-$WINE64}"

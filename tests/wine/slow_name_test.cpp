@@ -1,8 +1,8 @@
 // A server name that takes three seconds to resolve, on a page where another panel keeps
 // refreshing: no message of the page's loop is held up, and the panel then shows the
-// server. The linked copy of the plug-in looks names up through testNameLookup below,
-// which answers one name slowly, as a slow name server would, and passes every other
-// name to the socket layer.
+// server. The test points the program's import of the socket layer's name lookup at
+// slowNameLookup below, which answers one name slowly, as a slow name server would, and
+// passes every other name to the socket layer.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -62,6 +62,24 @@ void joinSlowLookups() {
 
 // The plug-in's copy linked into this program, started as a browser starts it; resources
 // come from the DLL.
+typedef HANDLE(WSAAPI* NameLookupFunc)(HWND window, u_int message, const char* name, char* buffer, int size);
+NameLookupFunc socketLayerLookup = NULL;
+HANDLE WSAAPI slowNameLookup(HWND window, u_int message, const char* name, char* buffer, int size);
+
+// While it lives, the program's import of the socket layer's name lookup (through which the
+// linked plug-in looks names up) points at slowNameLookup.
+class SlowNames {
+public:
+    SlowNames() {
+        socketLayerLookup = (NameLookupFunc)fstest::patchImport(GetModuleHandleA(NULL), "ws2_32.dll",
+                                                                 "WSAAsyncGetHostByName", (void*)slowNameLookup);
+    }
+    ~SlowNames() {
+        if (socketLayerLookup)
+            fstest::patchImport(GetModuleHandleA(NULL), "ws2_32.dll", "WSAAsyncGetHostByName", (void*)socketLayerLookup);
+    }
+};
+
 class LinkedPlugin {
 public:
     LinkedPlugin() : host(0x0009, false), savedModule(moduleInstance) {
@@ -110,6 +128,8 @@ fstest::FakeUdpServer::Responder answer(const std::string& datagram) {
 }
 
 TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
+    SlowNames slowNames;
+    ASSERT_TRUE(socketLayerLookup != NULL) << "the program does not import WSAAsyncGetHostByName";
     LinkedPlugin plugin;
     ASSERT_EQ(NPERR_NO_ERROR, plugin.host.initializeResult);
     fstest::FakeUdpServer slowServer(answer(reply("Far Away")));
@@ -221,11 +241,10 @@ TEST(SlowName, ThePageStaysResponsiveAndThePanelThenShowsTheServer) {
            loopWalls.back(), longestWall->wallMs, longestWall->name.c_str(), longestSendQuery);
 }
 
-}  // namespace
-
-// The linked plug-in's name lookup (see query.cpp).
-HANDLE testNameLookup(HWND window, u_int message, const char* name, char* buffer, int size) {
-    if (strcmp(name, SLOW_NAME) != 0) return WSAAsyncGetHostByName(window, message, name, buffer, size);
+// Stands in for WSAAsyncGetHostByName in the program's imports, which the linked plug-in
+// calls through.
+HANDLE WSAAPI slowNameLookup(HWND window, u_int message, const char* name, char* buffer, int size) {
+    if (strcmp(name, SLOW_NAME) != 0) return socketLayerLookup(window, message, name, buffer, size);
     static uintptr_t lastTask = 0x5100;
     HANDLE task = (HANDLE)++lastTask;
     slowLookupsStarted++;
@@ -237,3 +256,5 @@ HANDLE testNameLookup(HWND window, u_int message, const char* name, char* buffer
     });
     return task;
 }
+
+}  // namespace
