@@ -6,14 +6,17 @@
 # The builds come first, beside the making of the Wine prefixes (and, on the first run, the
 # download of the 32-bit runtime). Then everything runs at once: each Wine suite as shards,
 # each shard in a Wine session of its own (scripts/wine-session.sh), beside the fuzz targets
-# and the native tests. The tests that time the plug-in (ctest label "timed") run last,
-# one program per core with nothing else beside them.
+# and the native tests. The tests that time the plug-in (ctest label "timed") run last, one
+# program of each tree at once, with nothing else beside them.
 # Each stage's output is in build/logs/STAGE.log; a failed stage's log is printed.
-#   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 3)
+#   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 4 for 64 bits, 3 for 32)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
-jobs=${FRAGSCOPE_TEST_JOBS:-3}
+# The 64-bit tests mostly wait (on replies, timers, Wine's services); the emulated 32-bit
+# ones mostly compute.
+jobs_x64=${FRAGSCOPE_TEST_JOBS:-4}
+jobs_x86=${FRAGSCOPE_TEST_JOBS:-3}
 logs=build/logs
 say() { printf '== [%4d s] %s\n' $((SECONDS - started)) "$*"; }
 
@@ -67,8 +70,8 @@ end wine-prefix-x64
 end wine-prefix-x86
 [ ${#failed[@]} -eq 0 ] || exit 1
 
-begin wine-x64 wine_suite x64 -LE timed -j "$jobs"
-begin wine-x86 wine_suite x86 -LE timed -j "$jobs"
+begin wine-x64 wine_suite x64 -LE timed -j "$jobs_x64"
+begin wine-x86 wine_suite x86 -LE timed -j "$jobs_x86"
 begin fuzz scripts/fuzz.sh --brief 4
 run native-tests ctest --test-dir build/native --output-on-failure
 end fuzz
@@ -76,6 +79,7 @@ cat "$logs/fuzz.log"
 end wine-x64
 end wine-x86
 
+# The tests that time the plug-in, alone: one program of each tree, a core each.
 begin wine-x64-timed wine_suite x64 -L timed
 begin wine-x86-timed wine_suite x86 -L timed
 end wine-x64-timed
