@@ -51,12 +51,18 @@ build() {  # build TREE: a failed build ends the run, once the stages under way 
     run "build-$1" scripts/build.sh "$1"
     [ ${#failed[@]} -eq 0 ] || { wait; exit 1; }
 }
-wine_suite() {  # wine_suite TREE [CTEST ARGUMENTS...]
-    local tree=$1
-    shift
-    local dll=()
-    [ "$tree" = x86 ] && dll=(env "FRAGSCOPE_DLL=Z:$PWD/dist/x86/NPSrvwatch.dll")
-    "${dll[@]}" ctest --test-dir "build/$tree" --output-on-failure "$@"
+wine_suite() {  # wine_suite TREE JOBS [CTEST ARGUMENTS...]: JOBS tests at once, each slot
+    local tree=$1 jobs=$2     # of ctest keeping its Wine session for its next test
+    shift 2
+    local spec="$PWD/build/$tree/wine-sessions.json" slots="" id status=0
+    for id in $(seq "$jobs"); do slots+="${slots:+, }{\"id\": \"$id\", \"slots\": 1}"; done
+    echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"sessions\": [$slots]}]}" > "$spec"
+    local dll=() session=(scripts/wine-session.sh)
+    [ "$tree" = x86 ] && { dll=(env "FRAGSCOPE_DLL=Z:$PWD/dist/x86/NPSrvwatch.dll"); session+=(--x86); }
+    "${dll[@]}" ctest --test-dir "build/$tree" --output-on-failure -j "$jobs" --resource-spec-file "$spec" "$@" ||
+        status=$?
+    "${session[@]}" --end-slots
+    return $status
 }
 
 # The Wine prefixes the sessions copy, and the 32-bit runtime (downloads on the first run).
@@ -70,8 +76,8 @@ end wine-prefix-x64
 end wine-prefix-x86
 [ ${#failed[@]} -eq 0 ] || exit 1
 
-begin wine-x64 wine_suite x64 -LE timed -j "$jobs_x64"
-begin wine-x86 wine_suite x86 -LE timed -j "$jobs_x86"
+begin wine-x64 wine_suite x64 "$jobs_x64" -LE timed
+begin wine-x86 wine_suite x86 "$jobs_x86" -LE timed
 begin fuzz scripts/fuzz.sh --brief 4
 run native-tests ctest --test-dir build/native --output-on-failure
 end fuzz
@@ -80,8 +86,8 @@ end wine-x64
 end wine-x86
 
 # The tests that time the plug-in, alone: one program of each tree, a core each.
-begin wine-x64-timed wine_suite x64 -L timed
-begin wine-x86-timed wine_suite x86 -L timed
+begin wine-x64-timed wine_suite x64 1 -L timed
+begin wine-x86-timed wine_suite x86 1 -L timed
 end wine-x64-timed
 end wine-x86-timed
 

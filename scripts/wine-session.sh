@@ -1,34 +1,52 @@
 #!/usr/bin/env bash
-# Runs one command in a Wine session of its own: a fresh copy of the project's Wine prefix
-# (64-bit, or the emulated 32-bit runtime's with --x86), its own wineserver and Wine
-# services, and its own virtual screen. Test programs and test shards then run side by
-# side without sharing the registry, a server, the screen or the keyboard focus.
+# Runs one command in a Wine session of its own: a copy of the project's Wine prefix (64-bit,
+# or the emulated 32-bit runtime's with --x86), its own wineserver and Wine services, and
+# its own virtual screen. Test programs and test shards then run side by side without
+# sharing the registry, a server, the screen or the keyboard focus.
 #
 #   scripts/wine-session.sh [--x86] NAME COMMAND [ARGUMENTS...]
 #   scripts/wine-session.sh [--x86] --prepare      only make the prefix sessions copy
+#   scripts/wine-session.sh [--x86] --end-slots    end the sessions kept for ctest's slots
 #
-# NAME names the session's prefix, build/wine-sessions/NAME (made afresh, removed after).
-# The prefix it copies is made once, the first time any session needs it.
+# NAME names a session made for the command alone (build/wine-sessions/NAME, removed after).
+# Under `ctest --resource-spec-file` with RESOURCE_GROUPS "sessions:1", ctest hands each
+# test a slot instead: the slot's session is made by its first test and kept for the next
+# ones (one test at a time, as ctest guarantees), which saves starting Wine anew for each;
+# --end-slots ends them. The prefix the sessions copy is made once, when first needed.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/wine-env.sh"
 
-x86=()
-[ "${1:-}" = --x86 ] && { x86=(--x86); shift; }
-prepare=0
-if [ "${1:-}" = --prepare ]; then
-    prepare=1
-elif [ $# -lt 2 ]; then
-    sed -n '2,11p' "$0" >&2
-    exit 2
-fi
-name="${1//\//-}"
-shift
+x86=0
+[ "${1:-}" = --x86 ] && { x86=1; shift; }
+tree=x64
+[ $x86 -eq 1 ] && tree=x86
 sessions="$ROOT/build/wine-sessions"
 mkdir -p "$sessions"
 
-# A virtual screen of its own: Xvfb picks a free display and writes its number.
-xvfb=""
+if [ $x86 -eq 1 ]; then
+    base="$ROOT/build/x86-wine/prefix"
+    make_base() { "$ROOT/scripts/x86-wine.sh" prefix; }
+    # Starts the session's wineserver and services and leaves them running.
+    start_wine() { FRAGSCOPE_X86_PREFIX="$1" FRAGSCOPE_KEEP_SERVER=1 "$ROOT/scripts/x86-wine.sh" with true; }
+    use_prefix() { export FRAGSCOPE_X86_PREFIX="$1"; }
+else
+    base="$WINEPREFIX"
+    make_base() { WINEPREFIX="$base" "$ROOT/scripts/with-wine.sh" true; }
+    start_wine() { WINEPREFIX="$1" FRAGSCOPE_KEEP_SERVER=1 "$ROOT/scripts/with-wine.sh" true; }
+    use_prefix() { export WINEPREFIX="$1"; }
+fi
+
+stop_wine() {  # PREFIX: its wineserver (and every Wine process of it) ended
+    if [ $x86 -eq 1 ]; then
+        FRAGSCOPE_X86_PREFIX="$1" "$ROOT/scripts/x86-wine.sh" stop
+    else
+        WINEPREFIX="$1" wineserver -k >/dev/null 2>&1
+    fi
+    wait_for_wineserver_end "$1"
+}
+
+# A virtual screen: Xvfb picks a free display and writes its number. Sets DISPLAY and xvfb.
 start_screen() {
     local display_file
     display_file="$(mktemp "$sessions/display.XXXXXX")"
@@ -40,49 +58,94 @@ start_screen() {
     [ "$DISPLAY" != ":" ] || { echo "wine-session.sh: Xvfb did not start" >&2; return 1; }
 }
 
-session=""
-finish() {
-    [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
-    [ -n "$session" ] && { wait_for_wineserver_end "$session"; rm -rf "$session"; }
-}
-trap finish EXIT
-start_screen || exit 1
-
 # The prefix every session copies, made once under a lock (sessions may start together).
-if [ ${#x86[@]} -eq 1 ]; then
-    base="$ROOT/build/x86-wine/prefix"
-    make_base() { "$ROOT/scripts/x86-wine.sh" prefix; }
-else
-    base="$WINEPREFIX"
-    make_base() { WINEPREFIX="$base" "$ROOT/scripts/with-wine.sh" true; }
-fi
-(
-    flock 9
-    [ -f "$base/system.reg" ] && [ -f "$base/.session-ready" ] && exit 0
-    make_base >&2 || exit 1
-    wait_for_wineserver_end "$base" && [ -f "$base/system.reg" ] || exit 1
-    touch "$base/.session-ready"
-) 9>"$sessions/.make-prefix.lock" || { echo "wine-session.sh: could not make $base" >&2; exit 1; }
-[ $prepare -eq 1 ] && exit 0
+prepare_base() {
+    (
+        flock 9
+        [ -f "$base/system.reg" ] && [ -f "$base/.session-ready" ] && exit 0
+        local xvfb=""
+        [ -n "${DISPLAY:-}" ] || start_screen || exit 1
+        make_base >&2
+        local made=$?
+        [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+        [ $made -eq 0 ] && wait_for_wineserver_end "$base" && [ -f "$base/system.reg" ] || exit 1
+        touch "$base/.session-ready"
+    ) 9>"$sessions/.make-prefix.lock" || { echo "wine-session.sh: could not make $base" >&2; return 1; }
+}
 
-# The copy: Wine's own libraries (never written while tests run) as hard links, the
-# registry and everything else as files of the session's own.
-session="$sessions/$name"
-copy_prefix() {
-    rm -rf "$session"
-    mkdir -p "$session"
+# A copy of the prefix: Wine's own libraries (never written while tests run) as hard links,
+# the registry and everything else as files of the session's own.
+copy_prefix() {  # TO
+    rm -rf "$1"
+    mkdir -p "$1"
     local shared=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
     local excludes=() dir
     for dir in "${shared[@]}"; do excludes+=(--exclude="./$dir"); done
-    tar -C "$base" "${excludes[@]}" -cf - . | tar -C "$session" -xf - || return 1
+    tar -C "$base" "${excludes[@]}" -cf - . | tar -C "$1" -xf - || return 1
     for dir in "${shared[@]}"; do
-        if [ -d "$base/$dir" ]; then cp -al "$base/$dir" "$session/$dir" || return 1; fi
+        if [ -d "$base/$dir" ]; then cp -al "$base/$dir" "$1/$dir" || return 1; fi
     done
 }
-copy_prefix || { echo "wine-session.sh: could not copy $base to $session" >&2; exit 1; }
 
-if [ ${#x86[@]} -eq 1 ]; then
-    FRAGSCOPE_X86_PREFIX="$session" "$ROOT/scripts/x86-wine.sh" with "$@"
-else
-    WINEPREFIX="$session" "$ROOT/scripts/with-wine.sh" "$@"
-fi
+# A session made for one command: everything of it ends with the command.
+run_alone() {  # NAME COMMAND...
+    local session="$sessions/${1//\//-}"
+    shift
+    xvfb=""
+    trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; stop_wine "$session"; rm -rf "$session"' EXIT
+    start_screen || exit 1
+    copy_prefix "$session" || { echo "wine-session.sh: could not copy $base to $session" >&2; exit 1; }
+    start_wine "$session" || exit 1
+    use_prefix "$session"
+    "$@"
+}
+
+# A slot's session: made by its first test, used by the next ones.
+run_in_slot() {  # SLOT COMMAND...
+    local slot="$sessions/$tree-slot-$1"
+    shift
+    if ! [ -f "$slot/ready" ]; then
+        rm -rf "$slot"
+        mkdir -p "$slot"
+        xvfb=""
+        start_screen || exit 1
+        echo "$xvfb" > "$slot/xvfb.pid"
+        echo "$DISPLAY" > "$slot/display"
+        copy_prefix "$slot/prefix" || { echo "wine-session.sh: could not copy $base to $slot" >&2; exit 1; }
+        start_wine "$slot/prefix" || exit 1
+        touch "$slot/ready"
+    fi
+    export DISPLAY="$(cat "$slot/display")"
+    use_prefix "$slot/prefix"
+    "$@"
+}
+
+end_slots() {
+    local slot
+    for slot in "$sessions/$tree"-slot-*; do
+        [ -d "$slot" ] || continue
+        [ -f "$slot/xvfb.pid" ] && kill "$(cat "$slot/xvfb.pid")" 2>/dev/null
+        [ -d "$slot/prefix" ] && stop_wine "$slot/prefix"
+        rm -rf "$slot"
+    done
+}
+
+case "${1:-}" in
+    --prepare) prepare_base ;;
+    --end-slots) end_slots ;;
+    ""|-*) sed -n '2,15p' "$0" >&2; exit 2 ;;
+    *)
+        [ $# -ge 2 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
+        prepare_base || exit 1
+        # ctest's slot, from "id:N,slots:1".
+        slot="${CTEST_RESOURCE_GROUP_0_SESSIONS:-}"
+        slot="${slot#id:}"
+        slot="${slot%%,*}"
+        if [ -n "$slot" ]; then
+            shift
+            run_in_slot "$slot" "$@"
+        else
+            run_alone "$@"
+        fi
+        ;;
+esac

@@ -15,5 +15,6 @@ wineserver -p </dev/null >/dev/null 2>&1 &
 update=()
 [ -f "$WINEPREFIX/system.reg" ] || update=(-u)
 "$WINE64" wineboot "${update[@]}" </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# FRAGSCOPE_KEEP_SERVER=1 leaves the server and services running (scripts/wine-session.sh).
+[ "${FRAGSCOPE_KEEP_SERVER:-0}" = 1 ] || trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 "$@"

@@ -7,6 +7,7 @@
 #
 #   scripts/x86-wine.sh make                   make the runtime (once; later runs reuse it)
 #   scripts/x86-wine.sh prefix                 make the runtime and its Wine prefix
+#   scripts/x86-wine.sh stop                   end the prefix's wineserver and programs
 #   scripts/x86-wine.sh exec PROGRAM.exe ARGS  run a 32-bit Windows program (ctest's emulator)
 #   scripts/x86-wine.sh with COMMAND ARGS      run COMMAND with the runtime's wineserver up,
 #                                              so each program it starts begins sooner
@@ -186,7 +187,8 @@ with_server() {  # COMMAND ARGS with the runtime's wineserver and Wine's service
     mkdir -p "$PREFIX"
     [ -f "$PREFIX/system.reg" ] || say "creating the 32-bit Wine prefix (once, about a minute)"
     "$BIN/wineserver" -p </dev/null >/dev/null 2>&1 &
-    trap '"$BIN/wineserver" -k >/dev/null 2>&1 || true' EXIT
+    # FRAGSCOPE_KEEP_SERVER=1 leaves the server and services running (scripts/wine-session.sh).
+    [ "${FRAGSCOPE_KEEP_SERVER:-0}" = 1 ] || trap '"$BIN/wineserver" -k >/dev/null 2>&1 || true' EXIT
     local attempt
     for attempt in 1 2 3 4; do
         [ "$attempt" -eq 4 ] && { say "Wine's services did not start for $PREFIX"; return 1; }
@@ -205,6 +207,7 @@ case "$command" in
     exec) run_program "$@" ;;
     with) make_runtime; with_server "$@" ;;
     prefix) make_runtime; with_server true ;;
+    stop) wine_env; "$BIN/wineserver" -k >/dev/null 2>&1 || true ;;
     run)
         make_runtime
         if [ "${1:-}" = --screen ] || [ -z "${DISPLAY:-}" ]; then
