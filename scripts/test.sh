@@ -6,8 +6,8 @@
 # The builds come first, beside the making of the Wine prefixes (and, on the first run, the
 # download of the 32-bit runtime). Then everything runs at once: each Wine suite as shards,
 # each shard in a Wine session of its own (scripts/wine-session.sh), beside the fuzz targets
-# and the native tests. The tests that time the plug-in (ctest label "timed") run last, one
-# program of each tree at once, with nothing else beside them.
+# and the native tests. The tests that need a quiet machine (ctest label "quiet": they time
+# the plug-in or count threads) run last, one program of each tree at once, alone.
 # Each stage's output is in build/logs/STAGE.log; a failed stage's log is printed.
 #   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 4 for 64 bits, 3 for 32)
 set -euo pipefail
@@ -76,8 +76,8 @@ end wine-prefix-x64
 end wine-prefix-x86
 [ ${#failed[@]} -eq 0 ] || exit 1
 
-begin wine-x64 wine_suite x64 "$jobs_x64" -LE timed
-begin wine-x86 wine_suite x86 "$jobs_x86" -LE timed
+begin wine-x64 wine_suite x64 "$jobs_x64" -LE quiet
+begin wine-x86 wine_suite x86 "$jobs_x86" -LE quiet
 begin fuzz scripts/fuzz.sh --brief 4
 run native-tests ctest --test-dir build/native --output-on-failure
 end fuzz
@@ -85,11 +85,11 @@ cat "$logs/fuzz.log"
 end wine-x64
 end wine-x86
 
-# The tests that time the plug-in, alone: one program of each tree, a core each.
-begin wine-x64-timed wine_suite x64 1 -L timed
-begin wine-x86-timed wine_suite x86 1 -L timed
-end wine-x64-timed
-end wine-x86-timed
+# The tests that need a quiet machine, alone: one program of each tree, a core each.
+begin wine-x64-quiet wine_suite x64 1 -L quiet
+begin wine-x86-quiet wine_suite x86 1 -L quiet
+end wine-x64-quiet
+end wine-x86-quiet
 
 if [ ${#failed[@]} -gt 0 ]; then
     say "FAILED: ${failed[*]}"
