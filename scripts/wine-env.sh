@@ -20,17 +20,12 @@ on_display() {
     if [ -n "${DISPLAY:-}" ]; then "$@"; else virtual_screen "$@"; fi
 }
 
-# Waits (at most 20 seconds) until no wineserver serves the prefix: a server that is told to
-# stop goes on to save the prefix's registry, and the prefix is whole only after it ends.
-wait_for_wineserver_end() {  # PREFIX
-    local pid tries
-    for tries in $(seq 200); do
-        local serving=0
-        for pid in $(pgrep wineserver); do
-            tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$1" && serving=1
-        done
-        [ $serving -eq 0 ] && return 0
-        sleep 0.1
+# Whether a process whose command line matches PATTERN runs in the prefix (Wine's processes
+# carry their prefix in their environment).
+prefix_has_process() {  # PREFIX PATTERN
+    local pid
+    for pid in $(pgrep -f "$2"); do
+        tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$1" && return 0
     done
     return 1
 }

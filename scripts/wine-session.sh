@@ -37,6 +37,17 @@ else
     use_prefix() { export WINEPREFIX="$1"; }
 fi
 
+# Waits (at most 20 seconds) until no wineserver serves the prefix: a server that is told to
+# stop goes on to save the prefix's registry, and the prefix is whole only after it ends.
+wait_for_wineserver_end() {  # PREFIX
+    local tries
+    for tries in $(seq 200); do
+        prefix_has_process "$1" wineserver || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 stop_wine() {  # PREFIX: its wineserver (and every Wine process of it) ended
     if [ $x86 -eq 1 ]; then
         FRAGSCOPE_X86_PREFIX="$1" "$ROOT/scripts/x86-wine.sh" stop

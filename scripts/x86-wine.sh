@@ -174,13 +174,7 @@ run_program() {  # PROGRAM ARGS: a 32-bit Windows program in the runtime
 
 # Whether Wine's services run for this prefix. Started by a program of COMMAND instead,
 # they would hold its output open after it ends (and ctest would wait for them).
-services_up() {
-    local pid
-    for pid in $(pgrep -f 'system32.services\.exe'); do
-        tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$PREFIX" && return 0
-    done
-    return 1
-}
+services_up() { prefix_has_process "$PREFIX" 'system32.services\.exe'; }
 
 with_server() {  # COMMAND ARGS with the runtime's wineserver and Wine's services kept up
     wine_env
