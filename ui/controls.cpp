@@ -153,6 +153,7 @@ void UI_createLists(PluginInstance* instance) {
     if (instance->rulesList == NULL) {
         HWND list = createList(instance->hwnd, IDC_RULESLIST, rulesX, right - rulesX - LIST_GAP, height);
         instance->rulesList = list;
+        instance->rules.shown = 0;  // a new list is given every row
         if (list != NULL) {
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             int letter = stringWidth(list, "A");
@@ -163,6 +164,7 @@ void UI_createLists(PluginInstance* instance) {
     if (instance->playersList == NULL) {
         HWND list = createList(instance->hwnd, IDC_PLAYERSLIST, PLAYERS_LIST_X, playersWidth, height);
         instance->playersList = list;
+        instance->players.shown = 0;
         if (list != NULL) {
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             int letter = stringWidth(list, "A");

@@ -3,7 +3,7 @@
 
 #include "core/text.h"
 #include "resources/version.h"
-#include "ui/gdi_scope.h"
+#include "core/gdi_scope.h"
 #include "ui/server_title.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"

@@ -2,7 +2,7 @@
 #ifndef FRAGSCOPE_UI_H
 #define FRAGSCOPE_UI_H
 
-#include "core/plugin_instance.h"
+#include "panel/plugin_instance.h"
 
 LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -26,12 +26,9 @@ int UI_isMenuItemGrayed(HMENU menu, int position);
 void UI_setMenuItemChecked(HMENU menu, int position, int on);
 void UI_setMenuItemGrayed(HMENU menu, int position, int on);
 
-// Rows that game modules add; each takes a fresh key from rowKeyCounter. A list takes at
-// most LIST_MAX_ROWS rows, more than any one reply carries, so a server that keeps
-// answering cannot grow it without bound; rows beyond are dropped.
-enum { LIST_MAX_ROWS = 512 };
-void UI_addRuleRow(PluginInstance* instance, const char* name, const char* value);
-void UI_addPlayerRow(PluginInstance* instance, const char* first, const char* second, const char* third);
+// Puts the rows of the panel data that the lists have not shown yet into them, each at
+// the top under a fresh key from rowKeyCounter.
+void UI_takeNewRows(PluginInstance* instance);
 extern uint32_t rowKeyCounter;
 
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,7 +3,7 @@
 #ifndef FRAGSCOPE_WINDOW_PARTS_H
 #define FRAGSCOPE_WINDOW_PARTS_H
 
-#include "core/plugin_instance.h"
+#include "panel/plugin_instance.h"
 
 // Paints the whole status panel; the caller has done the first-paint work.
 void UI_paintPanel(PluginInstance* instance);

@@ -2,9 +2,10 @@
 // reply timeout, auto refresh, the menu switches and the context menu.
 #include "core/settings.h"
 #include "core/text.h"
-#include "games/query.h"
+#include "query/query.h"
 #include "resources/resource.h"
 #include "ui/ui.h"
+#include "ui/window_life.h"
 #include "ui/window_parts.h"
 
 void UI_repaintAtOnce(HWND hwnd) {
@@ -33,11 +34,19 @@ static void armReplyTimer(PluginInstance* instance) {
     if (!queryAwaitsAddress(instance)) SetTimer(instance->hwnd, TIMER_REPLY_TIMEOUT, REPLY_TIMEOUT_MS, NULL);
 }
 
+// The lists are emptied with the rows they show.
+static void forgetReply(PluginInstance* instance) {
+    UI_hideLists(instance);
+    clearPanelRows(&instance->rules);
+    clearPanelRows(&instance->players);
+}
+
 static void onRefresh(PluginInstance* instance) {
     UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 1);
+    instance->ospServer = 0;
     copyText(instance->statusText, sizeof instance->statusText, "Waiting for response");
     instance->pingText[0] = '\0';
-    UI_hideLists(instance);
+    forgetReply(instance);
     enableControl(instance->refreshButton, FALSE);
     enableControl(instance->joinButton, FALSE);
     // A failed send starts no new wait; a reply timer still running fires as before.
@@ -79,14 +88,15 @@ static void showGoodReply(PluginInstance* instance) {
     enableControl(instance->joinButton, TRUE);
     UI_fitColumns(instance);
     UI_sortLists(instance);
-    // A module that offers the OSP display has un-grayed the item by now.
+    // An OSP server's reply offers the OSP display; any other takes the item away.
+    if (instance->ospServer) UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 0);
     if (UI_isMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE))
         DeleteMenu(instance->popupMenu, POPUP_OSPMODE, MF_BYPOSITION);
 }
 
 static void dropFailedReply(PluginInstance* instance) {
     closeQuerySocket(instance);
-    UI_hideLists(instance);
+    forgetReply(instance);
 }
 
 // A shown list redraws itself on every row it gets (a game that answers in several
@@ -112,7 +122,8 @@ static int moreOfThisReplyWaiting(const PluginInstance* instance) {
 }
 
 // The lists exist from the first paint on; only a window the browser has changed since
-// makes them here, on the reply's time. Every datagram is taken in as it comes; while a
+// makes them here, on the reply's time. Every datagram is taken into the panel data as it
+// comes, and its rows into the lists; while a
 // further one of the same reply waits, the lists stay held and the panel unpainted, and
 // the last one fits, sorts, shows and repaints once for all of them.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
@@ -123,11 +134,13 @@ static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     UI_createLists(instance);
     if (!stillHolds(instance, hwnd)) return;
     holdListDrawing(instance, TRUE);
+    instance->ospDisplay = (int8_t)UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
     if (!instance->game->handleReply(instance)) {
         dropFailedReply(instance);
         UI_repaintAtOnce(instance->hwnd);
         return;
     }
+    UI_takeNewRows(instance);
     if (moreOfThisReplyWaiting(instance)) return;
     showGoodReply(instance);
     holdListDrawing(instance, FALSE);
@@ -253,7 +266,7 @@ static LRESULT forwardFromIdleWindow(HWND hwnd, UINT message, WPARAM wParam, LPA
 // unless the browser ended the instance from that last word.
 static LRESULT onWindowDestroyed(PluginInstance* instance, HWND hwnd, WPARAM wParam, LPARAM lParam) {
     LRESULT result = forward(instance, hwnd, WM_NCDESTROY, wParam, lParam);
-    if (stillHolds(instance, hwnd)) forgetDestroyedWindow(instance);
+    if (stillHolds(instance, hwnd)) UI_forgetDestroyedWindow(instance);
     return result;
 }
 

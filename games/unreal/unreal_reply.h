@@ -7,7 +7,7 @@
 #include "games/reply_sink.h"
 
 // The two requests, each with its line feed and terminating zero, sent in this order to
-// the port above the game port (the table's portOffset, games/unreal/unreal.cpp).
+// the port above the game port (the table's portOffset, modules/unreal.cpp).
 extern const char UT_RULES_INFO_REQUEST[15];
 extern const char UT_PLAYERS_REQUEST[11];
 

@@ -1,7 +1,7 @@
 // Drives the query of a game module inside the loaded plug-in, without the plug-in's
 // window procedure: an embed chosen by MIME type whose socket notifications go to a
-// window of the test that calls handleReply for each one, with two real list views to
-// receive the rows. For the Half Life and Unreal Tournament tests.
+// window of the test that calls handleReply for each one; the rows are read from the
+// panel data. For the Half Life and Unreal Tournament tests.
 #ifndef FRAGSCOPE_TEST_GAME_QUERY_H
 #define FRAGSCOPE_TEST_GAME_QUERY_H
 
@@ -25,12 +25,10 @@ public:
         window_ = CreateWindowExA(0, CLASS_NAME, "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, NULL, NULL, NULL, NULL);
         SetWindowLongPtrA(window_, GWLP_USERDATA, (LONG_PTR)this);
         record()->hwnd = window_;
-        record()->rulesList = createList(IDC_RULESLIST, 2);
-        record()->playersList = createList(IDC_PLAYERSLIST, 3);
     }
     ~GameQuery() {
         record()->hwnd = NULL;
-        embed.destroy();  // destroys the two lists with the instance's controls
+        embed.destroy();
         DestroyWindow(window_);
     }
 
@@ -40,8 +38,9 @@ public:
     bool waitForResults(size_t count, int timeoutMs = 3000) {
         return pumpUntil([&] { return results.size() >= count; }, timeoutMs);
     }
-    Rows rules() { return listRows(record()->rulesList); }
-    Rows players() { return listRows(record()->playersList); }
+    // As a list takes them before the window sorts it: each row at the top.
+    Rows rules() { return rowsAsListed(record()->rules, 2); }
+    Rows players() { return rowsAsListed(record()->players, 3); }
 
     Embed embed;
     std::vector<int> results;  // of every handleReply, in order
@@ -75,15 +74,14 @@ private:
         return 0;
     }
 
-    HWND createList(int id, int columns) {
-        HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 200, 200, window_,
-                                    (HMENU)(INT_PTR)id, NULL, NULL);
-        LVCOLUMNA column;
-        memset(&column, 0, sizeof column);
-        column.mask = LVCF_WIDTH;
-        column.cx = 60;
-        for (int i = 0; i < columns; i++) SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
-        return list;
+    static Rows rowsAsListed(const PanelRows& rows, int columns) {
+        Rows listed;
+        for (int r = rows.count - 1; r >= 0; r--) {
+            std::vector<std::string> row;
+            for (int c = 0; c < columns; c++) row.push_back(panelRowCell(&rows, r, c));
+            listed.push_back(row);
+        }
+        return listed;
     }
 
     HWND window_;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/browser.h"
-#include "core/exports.h"
-#include "core/plugin_instance.h"
+#include "plugin/exports.h"
+#include "panel/plugin_instance.h"
 #include "resources/resource.h"
 #include "tests/wine/support/process_counts.h"
 #include "tests/wine/support/plugin_host.h"

@@ -1,7 +1,7 @@
 // The headless report: what each embed shows, read from its windows as a user sees it.
 #include <string.h>
 
-#include "core/plugin_instance.h"
+#include "panel/plugin_instance.h"
 #include "resources/resource.h"
 #include "tools/viewer/viewer.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/npapi.h"
-#include "core/plugin_instance.h"
+#include "panel/plugin_instance.h"
 #include "core/win.h"
 
 namespace fstest {

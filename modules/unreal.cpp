@@ -3,7 +3,8 @@
 // own handleReply, and the socket stays open for the others until the next query closes it.
 #include "games/unreal/unreal_reply.h"
 #include "core/game_kind.h"
-#include "games/query.h"
+#include "modules/modules.h"
+#include "query/query.h"
 
 static const QueryDatagram UT_QUERY[] = {
     {UT_RULES_INFO_REQUEST, (int)sizeof UT_RULES_INFO_REQUEST},

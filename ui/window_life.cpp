@@ -1,61 +1,13 @@
-// Instance creation, window attachment and destruction, and the game kind table.
-#include "core/instance.h"
-
-#include <string.h>
+// The window side's life: the instance hung on its window and taken off it, in whatever
+// order the browser gives, takes away or destroys the window and the instance; the
+// window procedure put in the window's chain and taken out; the controls and the menu
+// unmade; and the calls that reach the record from outside, counted.
+#include "ui/window_life.h"
 
 #include "core/browser.h"
-#include "core/game_kind.h"
-#include "core/plugin_instance.h"
-#include "core/text.h"
-#include "games/query.h"
+#include "query/query.h"
 #include "resources/resource.h"
 #include "ui/ui.h"
-
-enum { LOGO_SLOT_QUAKE3, LOGO_SLOT_KINGPIN, LOGO_SLOT_HALFLIFE, LOGO_SLOT_UNREAL, LOGO_SLOT_COUNT };
-
-struct GameKindRow {
-    int kind;
-    const GameModule* module;
-    const char* defaultPort;
-    int logoResource;
-    int logoSlot;
-};
-
-// The first row also serves every kind value that has no row of its own.
-static const GameKindRow gameKindRows[] = {
-    {GAME_QUAKE3, &quake3Module, "27960", IDB_LOGO_QUAKE3, LOGO_SLOT_QUAKE3},
-    {GAME_KINGPIN, &kingpinModule, "31510", IDB_LOGO_KINGPIN, LOGO_SLOT_KINGPIN},
-    {GAME_HALFLIFE, &halfLifeModule, "27015", IDB_LOGO_HALFLIFE, LOGO_SLOT_HALFLIFE},
-    {GAME_UNREAL, &unrealModule, "7777", IDB_LOGO_UNREAL, LOGO_SLOT_UNREAL},
-};
-
-static HBITMAP sharedLogos[LOGO_SLOT_COUNT];
-
-static const GameKindRow* findKindRow(int kind) {
-    for (size_t i = 0; i < sizeof gameKindRows / sizeof gameKindRows[0]; i++) {
-        if (gameKindRows[i].kind == kind) return &gameKindRows[i];
-    }
-    return &gameKindRows[0];
-}
-
-static void applyKindRow(PluginInstance* record, const GameKindRow* row) {
-    record->game = row->module;
-    if (record->port == NULL) record->port = row->defaultPort;
-    HBITMAP* slot = &sharedLogos[row->logoSlot];
-    if (*slot == NULL) *slot = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(row->logoResource));
-    record->logoBitmap = *slot;
-}
-
-void deleteSharedLogos(void) {
-    static const int order[] = {LOGO_SLOT_QUAKE3, LOGO_SLOT_KINGPIN, LOGO_SLOT_UNREAL, LOGO_SLOT_HALFLIFE};
-    for (size_t i = 0; i < sizeof order / sizeof order[0]; i++) {
-        HBITMAP* slot = &sharedLogos[order[i]];
-        if (*slot != NULL) {
-            DeleteObject(*slot);
-            *slot = NULL;
-        }
-    }
-}
 
 // The window procedure asks for its instance on every message, and a list view sends its
 // parent a notification for every row it takes in and every cell it draws. Under Wine
@@ -90,29 +42,6 @@ static void unhangInstance(HWND hwnd) {
 
 static void forgetLookupOf(const PluginInstance* record) {
     if (record == lookedUpInstance) rememberLookup(NULL, NULL);
-}
-
-NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t, int16_t argc, char* argn[], char* argv[],
-                NPSavedData*) {
-    if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
-    PluginInstance* record = (PluginInstance*)NPN_MemAlloc(sizeof(PluginInstance));
-    instance->pdata = record;
-    if (record == NULL) return NPERR_OUT_OF_MEMORY_ERROR;
-
-    // Cleared first: null handles, empty texts, and every bounded copy stays terminated.
-    memset(record, 0, sizeof *record);
-    record->sock = INVALID_SOCKET;
-    copyText(record->statusText, sizeof record->statusText, "Waiting for response");
-    copyText(record->playerCountText, sizeof record->playerCountText, "0");
-    record->rulesSortColumn = 0;
-    record->playersSortColumn = 1;
-    record->rulesSortOrder = 1;
-    record->playersSortOrder = -1;
-
-    int kind = selectGameKind(pluginType, argc, argn, argv, record->server, sizeof record->server);
-    record->port = splitServerPort(record->server);
-    applyKindRow(record, findKindRow(kind));
-    return NPERR_NO_ERROR;
 }
 
 // Kept with the window for as long as our procedure is in its chain.
@@ -207,7 +136,7 @@ static void attachWindow(PluginInstance* record, NPWindow* window) {
 
 // Detaching releases the old window, which may call into the browser (its controls are
 // destroyed), and the browser may destroy the instance right there.
-static void changeWindow(PluginInstance* record, NPWindow* window) {
+void UI_changeWindow(PluginInstance* record, NPWindow* window) {
     int usable = window != NULL && window->window != NULL;
     if (!usable) {
         if (record->window != NULL) restoreWindow(record);
@@ -223,21 +152,11 @@ static void changeWindow(PluginInstance* record, NPWindow* window) {
     if (!record->released) attachWindow(record, window);
 }
 
-NPError NPP_SetWindow(NPP instance, NPWindow* window) {
-    if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
-    PluginInstance* record = (PluginInstance*)instance->pdata;
-    if (record == NULL) return NPERR_NO_ERROR;
-    enterInstance(record);
-    changeWindow(record, window);
-    leaveInstance(record);
-    return NPERR_NO_ERROR;
-}
-
 static void forgetDeadControl(HWND* control) {
     if (*control != NULL && !IsWindow(*control)) *control = NULL;
 }
 
-void forgetDestroyedWindow(PluginInstance* record) {
+void UI_forgetDestroyedWindow(PluginInstance* record) {
     HWND hwnd = record->hwnd;
     unhangInstance(hwnd);
     RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
@@ -253,7 +172,7 @@ void forgetDestroyedWindow(PluginInstance* record) {
 // What the instance owns, the instance frees, in whatever order the browser took its
 // window away or destroyed it: dialogs and boxes still open for it end, and the Browse
 // button of an options dialog no longer reaches it. Taking down twice is harmless.
-static void tearDown(PluginInstance* record) {
+void UI_takeDown(PluginInstance* record) {
     UI_endModalLoops(record);
     if (optionsInstance == record) optionsInstance = NULL;
     restoreWindow(record);  // the controls go with the window, also one that died unseen
@@ -262,6 +181,8 @@ static void tearDown(PluginInstance* record) {
     record->popupMenu = NULL;
     forgetLookupOf(record);  // also when its window died unseen, the property with it
     resetQueryProgress(record->progress);  // frees the fragments of a split reply still held
+    clearPanelRows(&record->rules);
+    clearPanelRows(&record->players);
 }
 
 void enterInstance(PluginInstance* record) { record->busy++; }
@@ -270,18 +191,7 @@ void enterInstance(PluginInstance* record) { record->busy++; }
 // again before it saw so: taken down once more, then freed.
 void leaveInstance(PluginInstance* record) {
     if (--record->busy > 0 || !record->released) return;
-    tearDown(record);
+    UI_takeDown(record);
     NPN_MemFree(record);
 }
 
-NPError NPP_Destroy(NPP instance, NPSavedData**) {
-    if (instance == NULL) return NPERR_INVALID_INSTANCE_ERROR;
-    PluginInstance* record = (PluginInstance*)instance->pdata;
-    if (record == NULL) return NPERR_NO_ERROR;
-    instance->pdata = NULL;
-    enterInstance(record);
-    tearDown(record);
-    record->released = 1;
-    leaveInstance(record);
-    return NPERR_NO_ERROR;
-}

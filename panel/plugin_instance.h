@@ -5,9 +5,10 @@
 
 #include "core/npapi.h"
 #include "core/win.h"
-#include "games/game_module.h"
-#include "games/query_state.h"
 #include "games/query_progress.h"
+#include "panel/game_module.h"
+#include "panel/panel_rows.h"
+#include "panel/query_state.h"
 
 #define INSTANCE_PROPERTY "instance->pdata"
 
@@ -37,11 +38,17 @@ struct PluginInstance {
     int8_t rulesSortOrder;
     int8_t playersSortOrder;
     char server[128];
+    // The panel's data: what a reply says, as plain texts and rows. The query writes it;
+    // the panel window shows it.
     char statusText[128];
     char pingText[12];
     char hostName[128];
     char maxPlayersText[16];
     char playerCountText[8];
+    PanelRows rules;    // name, value
+    PanelRows players;  // the game's three columns
+    int8_t ospDisplay;  // the OSP display is asked for (Quake 3): the window side sets it
+    int8_t ospServer;   // the last reply came from an OSP server (Quake 3)
     const char* port;   // into server after the ':', or the kind's default port text
     char* replyBuffer;  // the datagram being handled, only during handleReply
     QueryProgress progress;  // replies of the current query taken so far (Half Life, Unreal Tournament)
@@ -54,31 +61,8 @@ struct PluginInstance {
     int32_t released;  // the browser has destroyed the instance: freed when no call runs
 };
 
-// Every call that reaches the record from outside (a window message, the browser's
-// NPP_SetWindow or NPP_Destroy) runs between these two. The browser may destroy the
-// instance from inside such a call, from a message the plug-in passes on to it: the
-// record is then taken down at once but freed only when the outermost call leaves.
-void enterInstance(PluginInstance* record);
-void leaveInstance(PluginInstance* record);
-
 // Whether the record still holds that window: false once the browser destroyed the
 // instance or took the window away, as it may from any call that reaches it.
 inline int stillHolds(const PluginInstance* record, HWND hwnd) { return !record->released && record->hwnd == hwnd; }
-
-// The instance that a plug-in window carries, or null.
-PluginInstance* instanceFromWindow(HWND hwnd);
-
-// The procedure a window had before the plug-in's was put in place, kept with the
-// window for as long as the plug-in's procedure is in its chain; null when it is not.
-WNDPROC previousProcedureOf(HWND hwnd);
-
-// Takes our procedure out of a window that no instance holds, once nothing has
-// subclassed it after us (ours is the window's procedure again); forgets the kept
-// procedure of a window that is being destroyed.
-void releaseIdleWindow(HWND hwnd, int windowGoing);
-
-// The browser destroyed the plug-in window while the instance held it: forget the
-// window and the controls that died with it.
-void forgetDestroyedWindow(PluginInstance* record);
 
 #endif

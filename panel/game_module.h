@@ -7,7 +7,7 @@
 #include <stddef.h>
 
 #include "core/win.h"
-#include "games/query_state.h"
+#include "panel/query_state.h"
 #include "games/reply_sink.h"
 
 struct PluginInstance;
@@ -40,7 +40,7 @@ enum { PLAYER_COLUMNS = 3 };
 struct GameModule {
     SendQueryFunc sendQuery;                   // open the socket and send the query; 1 on its way
     // Take one datagram; 1 when understood. Every game's is handleServerReply
-    // (games/query.h): it reads the datagram, hands it to parseDatagram and reports.
+    // (query/query.h): it reads the datagram, hands it to parseDatagram and reports.
     HandleReplyFunc handleReply;
     ParseDatagramFunc parseDatagram;           // the game's step of handleReply
     CompareCellsFunc compareCells;             // order two players-list cells
@@ -51,10 +51,5 @@ struct GameModule {
     PingRule pingRule;                         // when the ping is measured
     const char* mimeType;                      // the type in the version resource that names the game
 };
-
-extern const GameModule quake3Module;
-extern const GameModule kingpinModule;
-extern const GameModule halfLifeModule;
-extern const GameModule unrealModule;
 
 #endif

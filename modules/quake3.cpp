@@ -1,13 +1,10 @@
-// The Quake 3 module: the Winsock shell around the pure reply parser, the popup menu's
-// OSP item and the players list's sort column, and the painting of coloured names.
-#include "games/quake3/quake3.h"
-
+// The Quake 3 module: the Winsock shell around the pure reply parser, the OSP display and
+// the players list's sort column, and the painting of coloured names.
 #include "core/game_kind.h"
+#include "core/gdi_scope.h"
 #include "games/quake3/quake3_reply.h"
-#include "games/query.h"
-#include "resources/resource.h"
-#include "ui/gdi_scope.h"
-#include "ui/ui.h"
+#include "modules/modules.h"
+#include "query/query.h"
 
 static const QueryDatagram Q3_QUERY[] = {{Q3_STATUS_REQUEST, (int)sizeof Q3_STATUS_REQUEST}};
 
@@ -15,16 +12,16 @@ static int Q3_sendQuery(PluginInstance* instance) {
     return sendQueryDatagrams(instance, Q3_QUERY, 1);
 }
 
-// One status reply is the whole answer. A reply from an OSP server offers the OSP item,
-// and the OSP display may choose the players list's sort column.
+// One status reply is the whole answer. A reply from an OSP server says so (the window
+// then offers the OSP item), and the OSP display may choose the players list's sort column.
 static ReplyVerdict Q3_parseDatagram(PluginInstance* instance, char* reply, size_t, ReplySink& sink) {
     Q3Display display;
-    display.ospChecked = UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
+    display.ospChecked = instance->ospDisplay;
     display.sortColumn = instance->playersSortColumn;
     display.sortOrder = instance->playersSortOrder;
     display.ospServer = 0;
     if (!Q3_parseReply(reply, sink, display)) return REPLY_REFUSED;
-    if (display.ospServer) UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 0);
+    instance->ospServer = (int8_t)(display.ospServer != 0);
     instance->playersSortColumn = (int8_t)display.sortColumn;
     return REPLY_COMPLETE;
 }
@@ -62,7 +59,10 @@ static HFONT playerCellFont(PluginInstance* instance) {
     return font;
 }
 
-int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, int bottom, const char* text) {
+// Paints a Player cell itself: colour codes as text colours, the OSP group marker as a
+// coloured dot, double quotes hidden. Answers 1, or 0 when no font can be had and the
+// list should paint the cell.
+static int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, int bottom, const char* text) {
     if (dc == NULL || text == NULL) return 0;
     HFONT font = playerCellFont(instance);
     if (font == NULL) return 0;

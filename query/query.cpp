@@ -1,13 +1,12 @@
-#include "games/query.h"
+#include "query/query.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "core/text.h"
-#include "games/notify_window.h"
+#include "query/notify_window.h"
 #include "resources/resource.h"
-#include "ui/ui.h"
 
 enum { RECEIVE_THREAD_STACK = 64 * 1024 };
 
@@ -429,7 +428,7 @@ static int receiveReply(PluginInstance* instance, PingRule rule) {
     return received;
 }
 
-// Writes a reply's texts into the instance and its rows into the instance's lists.
+// Writes a reply's texts and rows into the instance's panel data.
 class InstanceSink : public ReplySink {
 public:
     explicit InstanceSink(PluginInstance* instance) : instance_(instance) {}
@@ -462,10 +461,14 @@ void InstanceSink::setPlayerCount(const char* text) {
     copyText(instance_->playerCountText, sizeof instance_->playerCountText, text);
 }
 
-void InstanceSink::addRule(const char* name, const char* value) { UI_addRuleRow(instance_, name, value); }
+void InstanceSink::addRule(const char* name, const char* value) {
+    const char* cells[] = {name, value};
+    addPanelRow(&instance_->rules, cells, 2);
+}
 
 void InstanceSink::addPlayer(const char* first, const char* second, const char* third) {
-    UI_addPlayerRow(instance_, first, second, third);
+    const char* cells[] = {first, second, third};
+    addPanelRow(&instance_->players, cells, 3);
 }
 
 int handleServerReply(PluginInstance* instance) {

@@ -1,12 +1,12 @@
 // The library's boundary with the browser: the three exports, the plug-in table, the
 // process's start and stop, and the stream, print and notification entries, which the
 // plug-in does not need.
-#include "core/exports.h"
+#include "plugin/exports.h"
 
 #include "core/browser.h"
-#include "core/instance.h"
+#include "plugin/instance.h"
 #include "core/settings_registry.h"
-#include "games/query.h"
+#include "query/query.h"
 
 static NPPluginFuncs* pluginFuncs = NULL;
 

@@ -4,7 +4,8 @@
 // stays open for the other replies until the next query closes it.
 #include "games/halflife/halflife_reply.h"
 #include "core/game_kind.h"
-#include "games/query.h"
+#include "modules/modules.h"
+#include "query/query.h"
 
 static const QueryDatagram HL_QUERY[] = {
     {HL_INFO_REQUEST, (int)sizeof HL_INFO_REQUEST},

@@ -1,7 +1,8 @@
 // The Kingpin module: the Winsock shell around the pure reply parser, and the Player cell.
 #include "games/kingpin/kingpin_reply.h"
 #include "core/game_kind.h"
-#include "games/query.h"
+#include "modules/modules.h"
+#include "query/query.h"
 
 static const QueryDatagram KP_QUERY[] = {{KP_STATUS_REQUEST, (int)sizeof KP_STATUS_REQUEST}};
 

@@ -5,8 +5,8 @@
 
 #include <stddef.h>
 
-#include "core/plugin_instance.h"
-#include "games/query_state.h"
+#include "panel/plugin_instance.h"
+#include "panel/query_state.h"
 
 // Disarms the instance's receive thread, closes the query socket if one is open and
 // forgets it, and gives up a name lookup under way. The thread stays for the next query.
@@ -53,7 +53,7 @@ int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length)
 
 // The handleReply of every game: reads one datagram, measuring the ping as the game's
 // pingRule says, and hands it to the game's parseDatagram, which writes the reply's texts
-// into the instance and its rows into the instance's lists. A datagram refused sets
+// and rows into the instance's panel data. A datagram refused sets
 // statusText to "Invalid packet"; one that completes the answer closes the socket.
 // Answers 1 when the datagram was understood, else 0 with statusText set.
 int handleServerReply(PluginInstance* instance);

@@ -1,6 +1,6 @@
-// The plug-in's own message-only window (see games/query.h): made once, on the browser's
+// The plug-in's own message-only window (see query/query.h): made once, on the browser's
 // thread, with the procedure that the query mechanics give it.
-#include "games/notify_window.h"
+#include "query/notify_window.h"
 
 static const char NOTIFY_CLASS[] = "FragscopeQueryNotify";
 

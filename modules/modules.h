@@ -1,0 +1,12 @@
+// The four games' tables (panel/game_module.h): an instance points to its game's.
+#ifndef FRAGSCOPE_MODULES_H
+#define FRAGSCOPE_MODULES_H
+
+#include "panel/game_module.h"
+
+extern const GameModule quake3Module;
+extern const GameModule kingpinModule;
+extern const GameModule halfLifeModule;
+extern const GameModule unrealModule;
+
+#endif
