@@ -35,6 +35,9 @@
 #define IDC_PATHLABEL 1028
 #define IDC_OPTIONSGROUP 1029
 
+// The menu resource IDM_POPUP holds one submenu, the popup menu, at this position.
+#define POPUP_SUBMENU 0
+
 // The popup menu's items by position: their check marks hold the per-instance switches.
 #define POPUP_OPTIONS 0
 #define POPUP_AUTOREFRESH 1

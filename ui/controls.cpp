@@ -60,7 +60,7 @@ void UI_createButtons(PluginInstance* instance) {
 void UI_loadPopupMenu(PluginInstance* instance) {
     HMENU menu = LoadMenuA(moduleInstance, MAKEINTRESOURCEA(IDM_POPUP));
     if (menu == NULL) return;
-    HMENU popup = GetSubMenu(menu, 0);
+    HMENU popup = GetSubMenu(menu, POPUP_SUBMENU);
     if (popup == NULL) {
         DestroyMenu(menu);
         return;
