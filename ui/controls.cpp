@@ -136,6 +136,20 @@ static void dropListOfOtherWindow(HWND* list, HWND window) {
     if (*list != NULL && GetParent(*list) != window) UI_destroyList(list);
 }
 
+// A list made hidden and not drawing, with its columns; null when it cannot be made.
+static HWND createListWithColumns(HWND parent, int id, int x, int width, int height, const char* const* titles,
+                                  int columns) {
+    HWND list = createList(parent, id, x, width, height);
+    if (list == NULL) return NULL;
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    int letter = stringWidth(list, "A");
+    for (int column = 0; column < columns; column++) insertColumn(list, column, titles[column], letter);
+    return list;
+}
+
+static const char* const RULE_COLUMN_TITLES[] = {"Name", "Value"};
+
+// A list made here is new and empty: it is given every row of the panel data.
 void UI_createLists(PluginInstance* instance) {
     dropListOfOtherWindow(&instance->rulesList, instance->hwnd);
     dropListOfOtherWindow(&instance->playersList, instance->hwnd);
@@ -149,28 +163,15 @@ void UI_createLists(PluginInstance* instance) {
     int playersWidth = (right * 4) / 10;
     int height = client.bottom - LIST_TOP - LIST_BOTTOM_MARGIN;
     int rulesX = PLAYERS_LIST_X + playersWidth + LIST_GAP;
-
     if (instance->rulesList == NULL) {
-        HWND list = createList(instance->hwnd, IDC_RULESLIST, rulesX, right - rulesX - LIST_GAP, height);
-        instance->rulesList = list;
-        instance->rules.shown = 0;  // a new list is given every row
-        if (list != NULL) {
-            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-            int letter = stringWidth(list, "A");
-            insertColumn(list, 0, "Name", letter);
-            insertColumn(list, 1, "Value", letter);
-        }
+        instance->rulesList = createListWithColumns(instance->hwnd, IDC_RULESLIST, rulesX, right - rulesX - LIST_GAP,
+                                                    height, RULE_COLUMN_TITLES, 2);
+        instance->rules.shown = 0;
     }
     if (instance->playersList == NULL) {
-        HWND list = createList(instance->hwnd, IDC_PLAYERSLIST, PLAYERS_LIST_X, playersWidth, height);
-        instance->playersList = list;
+        instance->playersList = createListWithColumns(instance->hwnd, IDC_PLAYERSLIST, PLAYERS_LIST_X, playersWidth,
+                                                      height, instance->game->columnTitles, PLAYER_COLUMNS);
         instance->players.shown = 0;
-        if (list != NULL) {
-            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-            int letter = stringWidth(list, "A");
-            const char* const* titles = instance->game->columnTitles;
-            for (int column = 0; column < PLAYER_COLUMNS; column++) insertColumn(list, column, titles[column], letter);
-        }
     }
 }
 
