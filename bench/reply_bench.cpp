@@ -1,5 +1,5 @@
 // Times the plug-in DLL ($FRAGSCOPE_DLL, else NPSrvwatch.dll beside this program) in a
-// small browser of its own, against bench_servers: each game's largest reply from its
+// small browser of its own, against the demo servers with fixed delays: each game's largest reply from its
 // notification to the end of the panel's repaint, a header-click sort of 64 players,
 // NP_Initialize, and what a panel costs in GDI and USER objects and private bytes.
 // Prints one "name value" line per figure (milliseconds, counts, bytes; medians).

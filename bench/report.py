@@ -126,8 +126,8 @@ with open("docs/benchmarks.md", "w") as doc:
               "same run. Times are medians; on a shared machine absolute times drift, so compare within "
               "one run and read the ratio to quakestat.\n\n" % (datetime.date.today(), load, os.cpu_count()))
     doc.write(table + "\n\n")
-    doc.write("- Servers: `bench/bench_servers` on 127.0.0.1 free ports, with the demo servers' replies "
-              "and fixed delays. The largest replies come from one server per game with 64 players "
+    doc.write("- Servers: the demo servers (`fragscope-demo-servers --per-game N --delays ... --players N "
+              "--still`) on 127.0.0.1 free ports, with fixed delays. The largest replies come from one server per game with 64 players "
               "answering at once; the page has 16 servers per game answering after 0, 20, 50 and 150 ms, "
               "with 16 players each.\n")
     doc.write("- Reply to end of repaint: `bench/reply_bench` (a small browser of its own) adds up the "

@@ -42,7 +42,8 @@ trap cleanup EXIT
 start_servers() {  # ports file, arguments
     local file=$1
     shift
-    build/native/bench/bench_servers --ports-file "$file" "$@" &
+    build/native/fragscope-demo-servers --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --still \
+        --ports-file "$file" "$@" >/dev/null &
     server_pids+=($!)
     for _ in $(seq 50); do [ -s "$file" ] && return 0; sleep 0.1; done
     echo "bench: the servers did not start" >&2
