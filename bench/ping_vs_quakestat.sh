@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The ping a panel shows beside quakestat's, for the same fake Quake 3 servers in the same
-# run: two servers on 127.0.0.1 answer every status request after exactly 20 and 150 ms;
+# The ping a panel shows beside quakestat's, for the same Quake 3 servers in the same run:
+# two of the demo servers' Quake 3 servers on 127.0.0.1 answer every request after exactly
+# 20 and 150 ms (counted from the kernel's receipt of the request);
 # a page with one panel for each runs RUNS times in the viewer under Wine (each run is the
 # panels' first query), and quakestat queries each server RUNS times between the runs.
 # Prints every figure and the medians.
@@ -14,7 +15,8 @@ ROOT=$(pwd)
 RUNS=${1:-5}
 VIEWER=${VIEWER:-$ROOT/build/x64/fragscope-viewer.exe}
 DLL=${DLL:-$ROOT/build/x64/NPSrvwatch.dll}
-[ -f "$VIEWER" ] && [ -f "$DLL" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
+SERVERS=$ROOT/build/native/fragscope-demo-servers
+[ -f "$VIEWER" ] && [ -f "$DLL" ] && [ -x "$SERVERS" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
 command -v quakestat >/dev/null || { echo "quakestat is missing (package qstat)" >&2; exit 1; }
 source scripts/wine-env.sh
 WORK=$(mktemp -d)
@@ -25,12 +27,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"${PYTHON:-python3}" bench/delay_server.py "$WORK/ports" 20 150 &
+# Two servers of each game (all on free ports); the page asks the two Quake 3 ones.
+"$SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --per-game 2 --delays 20,150 --still \
+    --ports-file "$WORK/ports" >/dev/null &
 server_pid=$!
 for _ in $(seq 600); do [ -f "$WORK/ports" ] && break; sleep 0.05; done
-[ -f "$WORK/ports" ] || { echo "the delay servers did not start" >&2; exit 1; }
-read -r _ PORT20 < <(sed -n 1p "$WORK/ports")
-read -r _ PORT150 < <(sed -n 2p "$WORK/ports")
+[ -f "$WORK/ports" ] || { echo "the demo servers did not start" >&2; exit 1; }
+PORT20=$(awk '$1 == "quake3" && $4 == 20 { print $3 }' "$WORK/ports")
+PORT150=$(awk '$1 == "quake3" && $4 == 150 { print $3 }' "$WORK/ports")
 
 cat > "$WORK/page.html" <<HTML
 <html><body>

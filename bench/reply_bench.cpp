@@ -1,7 +1,9 @@
 // Times the plug-in DLL ($FRAGSCOPE_DLL, else NPSrvwatch.dll beside this program) in a
-// small browser of its own, against bench_servers: each game's largest reply from its
-// notification to the end of the panel's repaint, a header-click sort of 64 players,
-// NP_Initialize, and what a panel costs in GDI and USER objects and private bytes.
+// small browser of its own, against the demo servers with fixed delays: each game's largest
+// reply from its notification to the end of the panel's repaint, the panel's first reply
+// and a later one (after Update), a header-click sort of 64 players, NP_Initialize, and
+// what a panel costs in GDI and USER objects and resident bytes. bench/floor_panel.cpp
+// times a minimal program doing the same list work the same way.
 // Prints one "name value" line per figure (milliseconds, counts, bytes; medians).
 //   reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]
 // (the largest replies come from the first file's servers; the footprint is taken with
@@ -100,26 +102,35 @@ double timeReply(Embed& embed, int quietMs) {
     return -1;
 }
 
+void printFigures(const char* name, const char* game, const std::vector<double>& times) {
+    printf("%s_ms.%s %.2f\n", name, game, median(times));
+    printf("%s_min_ms.%s %.2f\n", name, game, times.empty() ? -1 : *std::min_element(times.begin(), times.end()));
+}
+
 void benchReplies(PluginHost& host, const std::vector<BenchServer>& servers, int rounds) {
     for (const auto& game : GAMES) {
         const BenchServer* server = NULL;
         for (const BenchServer& s : servers)
             if (s.game == game.game && (server == NULL || s.delayMs < server->delayMs)) server = &s;
         if (server == NULL) continue;
-        std::vector<double> times;
+        std::vector<double> first, later;
         int rows = 0;
         for (int round = 0; round < rounds; round++) {
             std::unique_ptr<Embed> panel = makePanel(host, game.mimeType, server->port);
             panel->setWindow(panel->window());
             double ms = timeReply(*panel, 150);
             if (ms < 0) continue;
-            times.push_back(ms);
+            first.push_back(ms);
             rows = (int)SendMessageA(panel->record()->playersList, LVM_GETITEMCOUNT, 0, 0);
+            // A click on Update: the lists go, the query goes out again.
+            SendMessageA(panel->window(), WM_COMMAND, MAKEWPARAM(IDC_REFRESH, BN_CLICKED), 0);
+            ms = timeReply(*panel, 150);
+            if (ms >= 0) later.push_back(ms);
         }
-        printf("reply_to_repaint_ms.%s %.2f\n", game.game, median(times));
-        printf("reply_to_repaint_min_ms.%s %.2f\n", game.game, times.empty() ? -1 : *std::min_element(times.begin(), times.end()));
+        printFigures("reply_to_repaint", game.game, first);
+        printFigures("later_reply_to_repaint", game.game, later);
         printf("reply_players.%s %d\n", game.game, rows);
-        printf("reply_rounds.%s %d\n", game.game, (int)times.size());
+        printf("reply_rounds.%s %d\n", game.game, (int)first.size());
     }
 }
 
@@ -154,7 +165,8 @@ void benchSort(PluginHost& host, const std::vector<BenchServer>& servers, int ro
     }
 }
 
-// The process's private bytes; Wine answers 0 there, so under Wine its working set.
+// The process's private bytes; Wine answers 0 there, so under Wine its working set (its
+// resident memory, as Linux counts it).
 double privateBytes() {
     PROCESS_MEMORY_COUNTERS_EX counters;
     memset(&counters, 0, sizeof counters);

@@ -1,117 +1,271 @@
 #!/usr/bin/env python3
-# The benchmark report of scripts/bench.sh: reads the timings its Wine runs left in WORK and
-# prints the tables of docs/benchmarks.md.   bench/report.py WORK PAGE_RUNS [BEFORE]
-import json, os, statistics, sys, datetime
-work, runs, before = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-labels = (["before"] if before else []) + ["after"]
-if os.path.exists(os.path.join(work, "themeoff.bench")): labels.append("themeoff")
+# The benchmark report of scripts/bench.sh: reads the figures its Wine runs left in WORK
+# (bench/wine_runs.sh names them), prints the tables and writes docs/benchmarks.md.
+#   bench/report.py WORK PAGE_RUNS [BEFORE]
+import datetime
+import json
+import os
+import statistics
+import sys
 
-def bench(label):
-    figures = {}
-    for line in open(os.path.join(work, label + ".bench")):
-        name, value = line.split()
-        figures[name] = value
-    return figures
+work, runs, before = sys.argv[1], int(sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else ""
+RUNS = range(1, runs + 1)
+GAMES = [("quake3", "Quake 3"), ("kingpin", "Kingpin"), ("halflife", "Half Life"), ("unreal", "Unreal Tournament")]
+RATIO_GOAL = 1.05
+MEMORY_GOAL = 24 * 1024
+THREADS_GOAL = 2
+DLL32_GOAL = 128 * 1024
 
-ports = [line.split() for line in open(os.path.join(work, "page.txt"))]
-# quakestat: whole-run time and each server's ping, medians over the runs.
-qs_times = [int(open(os.path.join(work, "quakestat.%d.us" % r)).read()) / 1000 for r in range(1, runs + 1)]
+
+def path(name):
+    return os.path.join(work, name)
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def number(text):
+    try:
+        value = float(text)
+    except (TypeError, ValueError):
+        return None
+    return value if value >= 0 else None  # the programs print -1 for a figure they could not take
+
+
+def figures(name):
+    """The "name value" lines of one program run; {} when it left none."""
+    found = {}
+    if os.path.exists(path(name)):
+        for line in open(path(name)):
+            parts = line.split()
+            if len(parts) == 2:
+                found[parts[0]] = parts[1]
+    return found
+
+
+def over_runs(label, kind, name):
+    """The median over the runs of one figure of LABEL.KIND.RUN files."""
+    return median([number(figures("%s.%s.%d" % (label, kind, run)).get(name)) for run in RUNS])
+
+
+# ---- the page of 64 panels
+
+ports = [line.split() for line in open(path("page.txt"))]
+qs_times = [int(open(path("quakestat.%d.us" % run)).read()) / 1000 for run in RUNS]
 qs_pings = {}
-for r in range(1, runs + 1):
-    for line in open(os.path.join(work, "quakestat.%d.csv" % r)):
+for run in RUNS:
+    for line in open(path("quakestat.%d.csv" % run)):
         f = line.strip().split(",")
         if len(f) >= 7 and f[6].isdigit():
             qs_pings.setdefault(f[1], []).append(int(f[6]))
+
+
 def qs_address(game, port, query):
     return "127.0.0.1:" + (port if game == "unreal" else query)
 
-def page(label):
-    totals, diffs, shown = [], [], []
-    for r in range(1, runs + 1):
+
+def viewer_page(label):
+    """Over the runs: first query to all painted, panels shown, and each panel's ping less
+    quakestat's median for its server."""
+    totals, shown, diffs = [], [], []
+    for run in RUNS:
         try:
-            text = open(os.path.join(work, "%s.page.%d.json" % (label, r))).read()
-            embeds = json.loads(text)["embeds"]
+            embeds = json.load(open(path("%s.page.%d.json" % (label, run))))["embeds"]
         except (OSError, ValueError, KeyError):
             continue
         times = [e.get("shownMs") for e in embeds]
         shown.append(sum(t is not None for t in times))
-        if all(t is not None for t in times):
+        if times and all(t is not None for t in times):
             totals.append(max(times))
-        for e, (game, port, query, delay) in zip(embeds, ports):
+        for e, (game, port, query, _) in zip(embeds, ports):
             ping = (e.get("panel") or {}).get("ping") or ""
             qs = qs_pings.get(qs_address(game, port, query))
             if ping.isdigit() and qs:
                 diffs.append(int(ping) - statistics.median(qs))
-    return totals, diffs, shown
+    return median(totals), median(shown), diffs
 
-rows = []
-def fmt(value, digits=2):
-    return "—" if value is None else ("%.*f" % (digits, value))
-def num(figures, name):
-    value = figures.get(name)
-    try:
-        return float(value)
-    except (TypeError, ValueError):
+
+def floor_page(label):
+    return over_runs(label, "page", "page_ms"), over_runs(label, "page", "page_shown")
+
+
+def mode(path_name):
+    """The count seen most often in a file of samples (the larger on a tie)."""
+    if not os.path.exists(path(path_name)):
         return None
+    samples = [int(line) for line in open(path(path_name)) if line.strip().isdigit()]
+    if not samples:
+        return None
+    return max(set(samples), key=lambda n: (samples.count(n), n))
 
-results = {label: (bench(label), page(label)) for label in labels}
-qs_total = statistics.median(qs_times)
-ratio_labels = [l for l in labels if l != "before"]
-def add(name, unit, values, peer=None, ratio=False):
-    digits = 0 if unit in ("count", "bytes", "%") else 2
-    cells = [fmt(values.get(l), digits) for l in labels]
-    peer_cell = fmt(peer, digits) if peer is not None else ""
-    ratio_cells = []
-    for l in ratio_labels:
-        ratio_cells.append("%.2f" % (values[l] / peer) if ratio and peer and values.get(l) is not None else "")
-    rows.append([name, unit] + cells + [peer_cell] + ratio_cells)
 
-for game in ["quake3", "kingpin", "halflife", "unreal"]:
-    vals = {l: num(results[l][0], "reply_to_repaint_ms." + game) for l in labels}
-    players = results["after"][0].get("reply_players." + game, "?")
-    add("reply to end of repaint, %s, %s rows (all datagrams), median" % (game, players), "ms", vals)
-    add("the same, fastest round", "ms", {l: num(results[l][0], "reply_to_repaint_min_ms." + game) for l in labels})
-add("sort of %s players by a header click, median" % results["after"][0].get("sort_rows", "?"), "ms",
-    {l: num(results[l][0], "sort_ms") for l in labels})
-add("the same, fastest click", "ms", {l: num(results[l][0], "sort_min_ms") for l in labels})
-vals, shown_vals, pingdiff, pingmax, within = {}, {}, {}, {}, {}
-for l in labels:
-    totals, diffs, shown = results[l][1]
-    vals[l] = statistics.median(totals) if totals else None
-    shown_vals[l] = statistics.median(shown) if shown else None
-    pingdiff[l] = statistics.median([abs(d) for d in diffs]) if diffs else None
-    pingmax[l] = max(abs(d) for d in diffs) if diffs else None
-    within[l] = 100.0 * sum(abs(d) <= 1 for d in diffs) / len(diffs) if diffs else None
-add("page of 64 panels: first query to all painted", "ms", vals, qs_total, ratio=True)
-add("page of 64 panels: panels showing a reply", "count", shown_vals, 64)
-add("panel's ping against quakestat's, median distance", "ms", pingdiff, 0)
-add("panel's ping against quakestat's, largest distance", "ms", pingmax)
-add("pings within 1 ms of quakestat's", "%", within)
-sizes = {}
-for l in labels:
-    base = before if l == "before" else os.path.join(os.getcwd(), "dist")
-    if l == "themeoff": continue
-    for arch in ["x86", "x64"]:
-        path = os.path.join(base, arch, "NPSrvwatch.dll")
-        sizes.setdefault(arch, {})[l] = os.path.getsize(path) if os.path.exists(path) else None
-add("DLL size, 32-bit", "bytes", sizes["x86"])
-add("DLL size, 64-bit", "bytes", sizes["x64"])
-add("NP_Initialize", "ms", {l: num(results[l][0], "np_initialize_ms") for l in labels})
-add("memory per panel, 16 Kingpin panels shown (private bytes; working set under Wine)", "bytes",
-    {l: num(results[l][0], "memory_bytes_per_panel") for l in labels})
-add("child windows per panel", "count", {l: num(results[l][0], "child_windows_per_panel") for l in labels})
-for name, key in [("GDI objects per panel", "gdi_objects_per_panel"), ("USER objects per panel", "user_objects_per_panel")]:
-    add(name + (" (n/a: Wine does not count them)" if results["after"][0].get(key) == "n/a" else ""), "count",
-        {l: num(results[l][0], key) for l in labels})
+def threads(label):
+    """The viewer's threads while the page showed (the count of most samples, median over
+    the runs), the same viewer's with no panel, and the difference."""
+    shown = median([mode("%s.threads.%d" % (label, run)) for run in RUNS])
+    alone = mode("%s.threads.unserved" % label)
+    return shown, alone, (shown - alone if shown is not None and alone is not None else None)
 
-names = {"before": "before", "after": "after", "themeoff": "after, Wine's theme off"}
-header = ["figure", "unit"] + [names[l] for l in labels] + ["quakestat"] + ["%s / quakestat" % names[l] for l in ratio_labels]
-lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-lines += ["| " + " | ".join(r) + " |" for r in rows]
-table = "\n".join(lines)
-print(table)
-load = "%s at the start, %s at the end" % (os.environ.get("load_start", "?").split()[0],
-                                          open("/proc/loadavg").read().split()[0])
+
+# ---- the tables
+
+def fmt(value, digits=2):
+    if value is None:
+        return "—"
+    return "%.*f" % (digits, value)
+
+
+def ratio(value, floor):
+    return value / floor if value is not None and floor else None
+
+
+def met(value, goal, at_most=True):
+    if value is None:
+        return "—"
+    return "yes" if (value <= goal if at_most else value >= goal) else "no"
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def floor_table(prefix, labels):
+    """The plug-in's timings beside the floor's, and their ratios."""
+    floor = prefix + "floor"
+    rows = []
+
+    def add(name, values, floor_value):
+        cells = [fmt(values[l]) for l in labels]
+        ratios = [fmt(ratio(values[l], floor_value)) for l in labels]
+        rows.append([name, "≤ %.2f" % RATIO_GOAL] + cells + [fmt(floor_value)] + ratios +
+                    [met(ratio(values[labels[-1]], floor_value), RATIO_GOAL)])
+
+    for word, game in GAMES:
+        players = figures("%safter.bench.1" % prefix).get("reply_players." + word, "?")
+        for kind, when in [("reply_to_repaint", "first reply"), ("later_reply_to_repaint", "a later reply")]:
+            name = "%s_ms.%s" % (kind, word)
+            add("%s, %s rows: %s to end of repaint (ms)" % (game, players, when),
+                {l: over_runs(prefix + l, "bench", name) for l in labels}, over_runs(floor, "bench", name))
+    add("page of 64 panels: first query to all painted (ms)",
+        {l: viewer_page(prefix + l)[0] for l in labels}, floor_page(floor)[0])
+    names = {"before": "before", "after": "after"}
+    header = (["figure", "goal"] + [names[l] for l in labels] + ["floor"] +
+              ["%s ÷ floor" % names[l] for l in labels] + ["goal met"])
+    return table(header, rows)
+
+
+def own_table(labels):
+    """What the plug-in costs on its own, against its goals."""
+    rows = []
+
+    def add(name, goal_text, values, digits=0, goal=None, at_most=True):
+        cells = [fmt(values.get(l), digits) for l in labels]
+        verdict = met(values.get("after"), goal, at_most) if goal is not None else ""
+        rows.append([name, goal_text] + cells + [verdict])
+
+    add("memory per panel, 16 Kingpin panels shown (resident bytes under Wine)", "≤ %d" % MEMORY_GOAL,
+        {l: over_runs(l, "bench", "memory_bytes_per_panel") for l in labels}, 0, MEMORY_GOAL)
+    counts = {l: threads(l) for l in labels}
+    add("threads the plug-in starts, page of 64 panels", "≤ %d" % THREADS_GOAL,
+        {l: counts[l][2] for l in labels}, 0, THREADS_GOAL)
+    add("of it: the viewer's threads, the page of 64 panels shown", "", {l: counts[l][0] for l in labels})
+    add("of it: the viewer's threads, the same page, no panel (64 embeds of a type no plug-in serves)", "",
+        {l: counts[l][1] for l in labels})
+    pings = {l: viewer_page(l)[2] for l in labels}
+    add("panels' pings within 1 ms of quakestat's (%)", "100",
+        {l: 100.0 * sum(abs(d) <= 1 for d in pings[l]) / len(pings[l]) if pings[l] else None for l in labels},
+        0, 100, at_most=False)
+    add("panel's ping against quakestat's, median distance (ms)", "",
+        {l: median([abs(d) for d in pings[l]]) for l in labels}, 1)
+    add("panel's ping against quakestat's, largest distance (ms)", "",
+        {l: max(abs(d) for d in pings[l]) if pings[l] else None for l in labels}, 1)
+    add("page of 64 panels: panels showing a reply", "64", {l: viewer_page(l)[1] for l in labels}, 0, 64,
+        at_most=False)
+    sizes = {}
+    for l in labels:
+        base = before if l == "before" else os.path.join(os.getcwd(), "dist")
+        for arch in ["x86", "x64"]:
+            dll = os.path.join(base, arch, "NPSrvwatch.dll")
+            sizes.setdefault(arch, {})[l] = os.path.getsize(dll) if os.path.exists(dll) else None
+    add("DLL size, 32-bit (bytes)", "< %d" % DLL32_GOAL, sizes["x86"], 0, DLL32_GOAL - 1)
+    add("DLL size, 64-bit (bytes)", "", sizes["x64"])
+    add("NP_Initialize (ms)", "", {l: over_runs(l, "bench", "np_initialize_ms") for l in labels}, 2)
+    add("sort of 64 players by a header click (ms)", "", {l: over_runs(l, "bench", "sort_ms") for l in labels}, 2)
+    add("child windows per panel", "", {l: over_runs(l, "bench", "child_windows_per_panel") for l in labels})
+    add("quakestat's whole run over the page's 64 servers (ms), for reference", "",
+        {l: median(qs_times) for l in labels})
+    header = ["figure", "goal"] + labels + ["goal met (after)"]
+    return table(header, rows)
+
+
+labels = (["before"] if before else []) + ["after"]
+theme_off = os.path.exists(path("themeoff-after.bench.1"))
+main_table = floor_table("", labels)
+own = own_table(labels)
+off_table = floor_table("themeoff-", ["after"]) if theme_off else ""
+print(main_table + "\n\n" + own + ("\n\n" + off_table if off_table else ""))
+
+load_start = os.environ.get("load_start", "?").split()[0]
+load_end = open("/proc/loadavg").read().split()[0]
+cores = os.cpu_count()
+busy = any(number(x) is not None and number(x) >= 1.0 for x in (load_start, load_end))
+BULLETS = """\
+- **The floor** (`bench/floor_panel.cpp`) is a minimal Win32 program that does a panel's
+  list work and nothing else: a window of the panel's size with the same three bitmap
+  buttons and the same two report lists (the same styles, `WS_CLIPCHILDREN` included, the
+  same columns, no font or colour of their own), the Player column drawn by hand where the
+  panel draws it (Quake 3's colours, Kingpin's names without quotes; Half Life's and Unreal
+  Tournament's the list draws). It asks the same servers the same questions, reads the
+  replies with the plug-in's own pure parsers and fills the lists as the panel does: rows
+  inserted into the hidden lists one message each, columns fitted, lists sorted (cells read
+  once, then `LVM_SORTITEMS`), shown, and the window repainted at once
+  (`InvalidateRect` + `UpdateWindow`); a reply in several datagrams is shown once no
+  further datagram waits. Left out is the plug-in's machinery: the browser's calls, the
+  instance record, the receive thread (the socket notifies the floor's window itself through
+  `WSAAsyncSelect`), the menu, a bitmap load per button per panel (the floor loads the
+  three once), and the custom-draw notifications the panel asks for of every Player cell
+  of Half Life and Unreal Tournament, which the list then draws itself.
+- **Replies**: `bench/reply_bench` (a small browser of its own, a 640 × 400 panel) and the
+  floor (a 640 × 400 window in the same frame of a page) each add up the time their reply
+  notifications take to dispatch, the last ending with the repaint; a fresh window each
+  round for the first reply, then Update and the same for a later reply. The largest
+  replies: one server per game with 64 players (Quake 3: 64 players and 3 team rows),
+  answering at once.
+- **Page**: the viewer (`fragscope-viewer --json`) notes when each panel's players list
+  first shows, from just before the first panel gets its window (its first paint makes its
+  controls and sends its query); the floor shows 64 windows of 290 × 120 placed as the
+  viewer places the embeds and times them the same way. 16 servers per game, answering
+  after 0, 20, 50 and 150 ms, 16 players each.
+- **Ratios** are the plug-in's median over the runs (each run's figure the median of its
+  rounds) divided by the floor's, measured in the same Wine session in turn with the
+  plug-in, so that both see the same machine; the goal is 1.05 at most.
+- **Threads**: Linux's count of the viewer's threads (`/proc/PID/task`, sampled every
+  100 ms; the count seen in most samples of the run, the median over the runs) while the
+  page of 64 panels runs, less the same viewer's with the same DLL loaded and started and
+  64 embeds of a type it does not serve. The difference is what the panels start (their
+  receive threads, and any thread Wine starts for their work).
+- **Memory per panel**: `reply_bench` shows 16 Kingpin panels with their replies and divides
+  the growth of the process's resident memory by 16 (Wine answers 0 for private bytes; its
+  working set is Linux's resident size).
+- **Pings**: each panel's ping on the page against quakestat's median for the same server
+  (`quakestat -raw , -f FILE`, run natively beside the page's runs).
+- **Servers**: the demo servers with fixed delays (`fragscope-demo-servers --per-game N
+  --delays ... --players N --still`) on free 127.0.0.1 ports; a delay counts from the
+  kernel's receipt of the request.
+- **Before**: with `--before DIR`, an earlier build measured in the same run by its own
+  `reply_bench` and viewer (they read its own instance record); "—" where its tools do not
+  take a figure.
+"""
+if theme_off:
+    BULLETS += """\
+- **Wine's theme**: the project's Wine prefix has Wine's default visual theme, which draws
+  the lists' scroll bars and headers from stretched images; the last table is the same
+  build and the floor in a copy of the prefix with the theme switched off.
+"""
 # What follows the marker in the existing file is written by hand and kept.
 marker = "<!-- written by hand below; scripts/bench.sh keeps it -->"
 kept = ""
@@ -121,32 +275,18 @@ if os.path.exists("docs/benchmarks.md"):
         kept = text[text.index(marker):]
 with open("docs/benchmarks.md", "w") as doc:
     doc.write("# Benchmarks\n\n")
-    doc.write("Written by `scripts/bench.sh` on %s (load average %s, %d cores). The plug-in runs "
-              "under Wine on Xvfb (64-bit DLL); quakestat runs natively against the same servers in the "
-              "same run. Times are medians; on a shared machine absolute times drift, so compare within "
-              "one run and read the ratio to quakestat.\n\n" % (datetime.date.today(), load, os.cpu_count()))
-    doc.write(table + "\n\n")
-    doc.write("- Servers: `bench/bench_servers` on 127.0.0.1 free ports, with the demo servers' replies "
-              "and fixed delays. The largest replies come from one server per game with 64 players "
-              "answering at once; the page has 16 servers per game answering after 0, 20, 50 and 150 ms, "
-              "with 16 players each.\n")
-    doc.write("- Reply to end of repaint: `bench/reply_bench` (a small browser of its own) adds up the "
-              "time the panel's reply notifications take to dispatch, the last ending with the panel's "
-              "repaint; a game that answers in several datagrams (Half Life: three, Unreal "
-              "Tournament: one per three players) has each taken in as it comes and repaints once "
-              "no further datagram of the reply waits. Fresh panel per round.\n")
-    doc.write("- Page: the viewer (`fragscope-viewer --json`) notes when each panel's players list "
-              "first shows, counted from just before the first panel gets its window (its first paint "
-              "sends the first query); quakestat's figure is its whole run over the same 64 servers "
-              "(`quakestat -raw , -f FILE`).\n")
-    doc.write("- Pings: each panel's ping on the page against quakestat's median for the same server.\n")
-    if "themeoff" in labels:
-        doc.write("- Wine's theme: the project's Wine prefix has Wine's default visual theme, which draws the "
-                  "lists' scroll bars and headers from stretched images; the column \"after, Wine's theme off\" "
-                  "is the same DLL in a copy of the prefix with the theme switched off (classic scroll bars and "
-                  "headers), to show how much of a figure is Wine's theme.\n")
-    doc.write("- Private bytes: Wine answers 0 for a process's private bytes, so the bench reads the "
-              "process's resident anonymous memory from Linux; GDI and USER object counts are not "
-              "available under Wine.\n")
+    if busy:
+        doc.write("**Measured on a busy machine** (load average %s at the start, %s at the end, %d cores): "
+                  "absolute times are noisy; read the ratios, and take the figures again on a quiet "
+                  "machine before quoting them.\n\n" % (load_start, load_end, cores))
+    doc.write("Written by `scripts/bench.sh` on %s (load average %s at the start, %s at the end, %d cores). "
+              "The plug-in runs under Wine on Xvfb (64-bit DLL), beside its floor, a minimal Win32 program "
+              "doing the same list work, in the same run; times are medians.\n\n"
+              % (datetime.date.today(), load_start, load_end, cores))
+    doc.write("The plug-in against its floor (Wine's default theme):\n\n" + main_table + "\n\n")
+    doc.write("The plug-in's own costs:\n\n" + own + "\n\n")
+    if off_table:
+        doc.write("With Wine's theme off:\n\n" + off_table + "\n\n")
+    doc.write(BULLETS)
     if kept:
         doc.write("\n" + kept)

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# The performance benchmark: the plug-in and quakestat side by side in one run, against
-# servers of our own on free 127.0.0.1 ports. Prints one table and writes
-# docs/benchmarks.md. Not part of the tests; takes a few minutes.
+# The performance benchmark: the plug-in beside its floor, a minimal Win32 program that
+# does a panel's list work the same way (bench/floor_panel.cpp), in one run against the demo
+# servers on free 127.0.0.1 ports, with quakestat reading the same servers for the pings.
+# Prints the tables and writes docs/benchmarks.md. Not part of the tests; a few minutes.
 #   scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build] [--no-theme-off]
-# --before DIR: a build of an earlier version (DIR/x64/NPSrvwatch.dll, and
-# DIR/x86/NPSrvwatch.dll for its size) measured in the same run, for a before column.
-# The plug-in is measured in the project's Wine prefix, which has Wine's default visual
-# theme, and then again in a copy of it with the theme switched off (Wine's themed
-# scroll bars and headers are most of a list's paint), for a column of its own.
+# --rounds N      fresh panels per game in each timing of the replies (default 7)
+# --page-runs N   runs; each times the replies and opens the page of 64 panels once with
+#                 every build and the floor, in turn (default 3)
+# --no-build      use the trees as built
+# --no-theme-off  skip the second run, in a copy of the Wine prefix with Wine's theme off
+# --before DIR    an earlier build, measured in the same run with the tools built beside it
+#                 (they read that build's own instance record): DIR/x64/NPSrvwatch.dll,
+#                 DIR/x64/reply_bench.exe, DIR/x64/fragscope-viewer.exe, and (for its
+#                 size, when there) DIR/x86/NPSrvwatch.dll. A build of commit C:
+#                     git worktree add /tmp/before C
+#                     (cd /tmp/before && scripts/build.sh x64 x86)
+#                     scripts/bench.sh --before /tmp/before/build
+#                 The earlier tools get the demo servers' ports file, whose lines they read
+#                 as "game port queryport delay".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,6 +26,7 @@ rounds=7
 page_runs=3
 build=1
 theme_off=1
+usage="usage: scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build] [--no-theme-off]"
 while [ $# -gt 0 ]; do
     case "$1" in
     --before) before=$(cd "$2" && pwd); shift 2 ;;
@@ -23,11 +34,16 @@ while [ $# -gt 0 ]; do
     --page-runs) page_runs=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --no-theme-off) theme_off=0; shift ;;
-    *) echo "usage: scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build] [--no-theme-off]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
     esac
 done
+if [ -n "$before" ]; then
+    for file in x64/NPSrvwatch.dll x64/reply_bench.exe x64/fragscope-viewer.exe; do
+        [ -f "$before/$file" ] || { echo "bench: $before/$file is missing (see the header of $0)" >&2; exit 2; }
+    done
+fi
 
-[ "$build" = 0 ] || scripts/build.sh >/dev/null
+[ "$build" = 0 ] || scripts/build.sh native x64 x86 >/dev/null
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
 server_pids=()
@@ -42,7 +58,8 @@ trap cleanup EXIT
 start_servers() {  # ports file, arguments
     local file=$1
     shift
-    build/native/bench/bench_servers --ports-file "$file" "$@" &
+    build/native/fragscope-demo-servers --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --still \
+        --ports-file "$file" "$@" >/dev/null &
     server_pids+=($!)
     for _ in $(seq 50); do [ -s "$file" ] && return 0; sleep 0.1; done
     echo "bench: the servers did not start" >&2
@@ -51,7 +68,8 @@ start_servers() {  # ports file, arguments
 start_servers "$work/large.txt" --per-game 1 --delays 0 --players 64
 start_servers "$work/page.txt" --per-game 16 --delays 0,20,50,150 --players 16
 
-# The page: 64 panels, four to a row.
+# The page: 64 panels, four to a row; and the same page with a type no plug-in serves,
+# for the viewer's own threads.
 mime_of() {
     case "$1" in
     quake3) echo application/x-fragscope-quake3 ;;
@@ -60,13 +78,15 @@ mime_of() {
     unreal) echo application/x-fragscope-unreal ;;
     esac
 }
-{
+write_page() {  # the embeds' type, or empty for each game's own
     echo "<html><head><title>64 panels</title></head><body>"
     while read -r game port _ _; do
-        echo "<embed type=\"$(mime_of "$game")\" server=\"127.0.0.1:$port\" width=\"290\" height=\"120\">"
+        echo "<embed type=\"${1:-$(mime_of "$game")}\" server=\"127.0.0.1:$port\" width=\"290\" height=\"120\">"
     done <"$work/page.txt"
     echo "</body></html>"
-} >"$work/page.html"
+}
+write_page >"$work/page.html"
+write_page application/x-fragscope-unserved >"$work/unserved.html"
 
 # quakestat's server list: Half Life through its newer query, Unreal Tournament by its
 # game port (quakestat asks the port after it).
@@ -86,36 +106,15 @@ for run in $(seq "$page_runs"); do
     echo $(( ($(date +%s%N) - start) / 1000 )) >"$work/quakestat.$run.us"
 done
 
-# The Wine side runs in one Wine session on one virtual display: each DLL in turn.
-cat >"$work/wine_part.sh" <<'WINE'
-set -uo pipefail
-source scripts/wine-env.sh
-measure_dll() {  # label, 64-bit DLL
-    local label=$1 dll=$2
-    echo "== $label: replies, sort, footprint" >&2
-    FRAGSCOPE_DLL="Z:$dll" "$WINE64" build/x64/reply_bench.exe "Z:$work/large.txt" "Z:$work/page.txt" "$rounds" >"$work/$label.bench"
-    echo "== $label: the page of 64 panels, $page_runs runs" >&2
-    for run in $(seq "$page_runs"); do
-        "$WINE64" build/x64/fragscope-viewer.exe --json --seconds 12 --max-width 1200 "Z:$dll" "Z:$work/page.html" \
-            >"$work/$label.page.$run.json" 2>/dev/null
-    done
-}
-if [ "${THEME_OFF_RUN:-0}" = 1 ]; then
-    measure_dll themeoff "$root/build/x64/NPSrvwatch.dll"
-else
-    [ -n "$before" ] && measure_dll before "$before/x64/NPSrvwatch.dll"
-    measure_dll after "$root/build/x64/NPSrvwatch.dll"
-fi
-WINE
-export work rounds page_runs before root load_start
+export work rounds page_runs before root
 # A taller screen than the tests' for the page of 64 panels.
-(source scripts/wine-env.sh && FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash "$work/wine_part.sh")
+(source scripts/wine-env.sh && FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash bench/wine_runs.sh)
 if [ "$theme_off" = 1 ]; then
     # A copy of the prefix (its wineserver stopped by with-wine.sh) with the theme off.
     cp -a "$(source scripts/wine-env.sh && echo "$WINEPREFIX")" "$work/prefix-theme-off"
     sed -i 's/^"ThemeActive"="1"/"ThemeActive"="0"/' "$work/prefix-theme-off/user.reg"
-    (source scripts/wine-env.sh && WINEPREFIX="$work/prefix-theme-off" THEME_OFF_RUN=1 \
-        FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash "$work/wine_part.sh")
+    (source scripts/wine-env.sh && WINEPREFIX="$work/prefix-theme-off" label_prefix=themeoff- \
+        FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash bench/wine_runs.sh)
 fi
 
-python3 bench/report.py "$work" "$page_runs" "$before"
+load_start="$load_start" python3 bench/report.py "$work" "$page_runs" "$before"

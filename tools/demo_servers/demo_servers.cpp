@@ -1,6 +1,7 @@
 // The demo game servers: one Linux program that serves a Quake 3 OSP team game, a
 // Kingpin, a Half Life and an Unreal Tournament server on 127.0.0.1, each answering
-// after a short delay of its own, while scores and pings move.
+// after a short delay of its own, while scores and pings move. The benchmarks ask it for
+// many servers of each game, each answering after an exact delay (--per-game, --delays).
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -16,35 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/demo_servers/demo_options.h"
 #include "tools/demo_servers/demo_replies.h"
 #include "tools/demo_servers/demo_world.h"
 
 namespace {
 
-const char USAGE[] =
-    "usage: fragscope-demo-servers [--quake3 PORT] [--kingpin PORT] [--halflife PORT] [--unreal PORT]\n"
-    "                              [--halflife-legacy PORT] [--halflife-current PORT]\n"
-    "                              [--ports-file FILE] [--seed N] [--no-delay] [--still] [--verbose]\n"
-    "  Serves four demo game servers on 127.0.0.1 (0 picks a free port). Unreal Tournament\n"
-    "  answers queries on the port after its game port, as the real server does. The Half\n"
-    "  Life server speaks both query protocols; --halflife-legacy and --halflife-current add\n"
-    "  a server that speaks only the legacy or only the current one. --still keeps every\n"
-    "  score, ping and time as it starts, so that several readers see the same rows.\n"
-    "  defaults: quake3 27960, kingpin 31510, halflife 27015, unreal 7777 (queries on 7778)\n";
-
-const int DEFAULT_PORTS[DEMO_GAME_COUNT] = {27960, 31510, 27015, 7777};
 const size_t MAX_PENDING = 1000;  // replies waiting for their delay; beyond this, requests are dropped
-
-struct Options {
-    int ports[DEMO_GAME_COUNT] = {DEFAULT_PORTS[0], DEFAULT_PORTS[1], DEFAULT_PORTS[2], DEFAULT_PORTS[3]};
-    int legacyHalfLifePort = -1;   // not served unless asked for
-    int currentHalfLifePort = -1;
-    std::string portsFile;
-    uint32_t seed = 1;
-    bool delays = true;
-    bool still = false;  // the world does not move: every reader sees the same rows
-    bool verbose = false;
-};
 
 struct Pending {
     double due;
@@ -63,50 +42,18 @@ double now() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-bool parsePort(const char* text, int* port) {
-    char* end = NULL;
-    long n = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || n < 0 || n > 65534) return false;
-    *port = (int)n;
-    return true;
-}
-
-bool parseOptions(int argc, char** argv, Options& options) {
-    const char* words[DEMO_GAME_COUNT] = {"--quake3", "--kingpin", "--halflife", "--unreal"};
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        bool matched = false;
-        for (int g = 0; g < DEMO_GAME_COUNT; g++) {
-            if (arg != words[g]) continue;
-            matched = true;
-            if (i + 1 >= argc || !parsePort(argv[++i], &options.ports[g])) {
-                fprintf(stderr, "fragscope-demo-servers: %s needs a port from 0 to 65534\n", words[g]);
-                return false;
-            }
-        }
-        if (matched) continue;
-        if (arg == "--halflife-legacy" || arg == "--halflife-current") {
-            int* port = arg == "--halflife-legacy" ? &options.legacyHalfLifePort : &options.currentHalfLifePort;
-            if (i + 1 >= argc || !parsePort(argv[++i], port)) {
-                fprintf(stderr, "fragscope-demo-servers: %s needs a port from 0 to 65534\n", arg.c_str());
-                return false;
-            }
-        } else if (arg == "--ports-file" && i + 1 < argc) {
-            options.portsFile = argv[++i];
-        } else if (arg == "--seed" && i + 1 < argc) {
-            options.seed = (uint32_t)strtoul(argv[++i], NULL, 10);
-        } else if (arg == "--still") {
-            options.still = true;
-        } else if (arg == "--no-delay") {
-            options.delays = false;
-        } else if (arg == "--verbose") {
-            options.verbose = true;
-        } else {
-            fprintf(stderr, "fragscope-demo-servers: unknown argument %s\n%s", arg.c_str(), USAGE);
-            return false;
-        }
+// The kernel's receive time of a datagram read with recvmsg, on now()'s clock; now() when
+// the kernel gave none.
+double arrivalTime(msghdr* message) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(message); c != NULL; c = CMSG_NXTHDR(message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec received, wall;
+        memcpy(&received, CMSG_DATA(c), sizeof received);
+        clock_gettime(CLOCK_REALTIME, &wall);
+        double waited = (double)(wall.tv_sec - received.tv_sec) + (double)(wall.tv_nsec - received.tv_nsec) / 1e9;
+        return now() - (waited > 0 ? waited : 0);
     }
-    return true;
+    return now();
 }
 
 // Binds a UDP socket on 127.0.0.1; answers the socket and the port it got, or -1.
@@ -125,38 +72,44 @@ int bindLoopback(int port, int* boundPort) {
         return -1;
     }
     *boundPort = ntohs(address.sin_port);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);  // for the fixed delays
     return fd;
 }
 
-bool writePortsFile(const std::string& path, const std::vector<DemoServer>& servers) {
+// One server a line: its name and game port; with fixed delays also its query port and
+// its delay.
+bool writePortsFile(const std::string& path, const std::vector<PlannedServer>& servers, const std::vector<int>& fds) {
     std::string temporary = path + ".tmp";
     FILE* file = fopen(temporary.c_str(), "w");
     if (file == NULL) return false;
-    for (const DemoServer& s : servers) fprintf(file, "%s %d\n", s.word, s.gamePort);
+    for (size_t i = 0; i < servers.size(); i++) {
+        const PlannedServer& s = servers[i];
+        if (s.fixedDelayMs < 0) {
+            fprintf(file, "%s %d\n", s.state.word, s.state.gamePort);
+            continue;
+        }
+        sockaddr_in address = {};
+        socklen_t size = sizeof address;
+        getsockname(fds[i], (sockaddr*)&address, &size);
+        fprintf(file, "%s %d %d %d\n", s.state.word, s.state.gamePort, ntohs(address.sin_port), s.fixedDelayMs);
+    }
     bool ok = fclose(file) == 0;
     return ok && rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 class DemoServers {
 public:
-    DemoServers(const Options& options) : options_(options), servers_(makeDemoServers(options.seed)) {
-        ports_.assign(options.ports, options.ports + DEMO_GAME_COUNT);
-        if (options.legacyHalfLifePort >= 0) {
-            servers_.push_back(makeHalfLifeServer(HALFLIFE_LEGACY, options.seed));
-            ports_.push_back(options.legacyHalfLifePort);
-        }
-        if (options.currentHalfLifePort >= 0) {
-            servers_.push_back(makeHalfLifeServer(HALFLIFE_CURRENT, options.seed));
-            ports_.push_back(options.currentHalfLifePort);
-        }
+    DemoServers(const DemoOptions& options) : options_(options), servers_(planDemoServers(options)) {
+        fixedDelays_ = !options.fixedDelays.empty();
     }
 
     bool open() {
-        for (size_t g = 0; g < servers_.size(); g++) {
-            DemoServer& s = servers_[g];
+        for (PlannedServer& planned : servers_) {
+            DemoServer& s = planned.state;
             // Unreal Tournament answers queries on the port after its game port.
             int queryOffset = s.game == DEMO_UNREAL ? 1 : 0;
-            int wanted = ports_[g] == 0 ? 0 : ports_[g] + queryOffset;
+            int wanted = planned.port == 0 ? 0 : planned.port + queryOffset;
             int bound = 0;
             int fd = bindLoopback(wanted, &bound);
             if (fd < 0) {
@@ -172,7 +125,7 @@ public:
                    queryOffset ? (" (queries on " + std::to_string(bound) + ")").c_str() : "");
         }
         fflush(stdout);
-        if (!options_.portsFile.empty() && !writePortsFile(options_.portsFile, servers_)) {
+        if (!options_.portsFile.empty() && !writePortsFile(options_.portsFile, servers_, fds_)) {
             fprintf(stderr, "fragscope-demo-servers: cannot write %s\n", options_.portsFile.c_str());
             return false;
         }
@@ -181,17 +134,20 @@ public:
 
     void run() {
         double nextTick = now() + 1.0;
+        // Fixed delays are kept to the microsecond: the wait ends short of the next reply
+        // and the last part of a millisecond is polled through.
+        int lateMs = fixedDelays_ ? 0 : 1;
         while (!stopRequested) {
             double t = now();
             if (t >= nextTick) {
                 if (!options_.still)
-                    for (DemoServer& s : servers_) advanceServer(s, 1.0);
+                    for (PlannedServer& s : servers_) advanceServer(s.state, 1.0);
                 nextTick += 1.0;
             }
             sendDue(t);
             double wake = nextTick;
             for (const Pending& p : pending_) wake = p.due < wake ? p.due : wake;
-            int timeout = (int)((wake - now()) * 1000) + 1;
+            int timeout = (int)((wake - now()) * 1000) + lateMs;
             pollOnce(timeout < 0 ? 0 : timeout);
         }
     }
@@ -201,9 +157,9 @@ public:
     }
 
 private:
-    Options options_;
-    std::vector<DemoServer> servers_;
-    std::vector<int> ports_;  // the port each server was asked to use
+    DemoOptions options_;
+    std::vector<PlannedServer> servers_;
+    bool fixedDelays_ = false;
     std::vector<int> fds_;
     std::vector<Pending> pending_;
 
@@ -212,26 +168,44 @@ private:
         for (int fd : fds_) polls.push_back(pollfd{fd, POLLIN, 0});
         if (poll(polls.data(), polls.size(), timeoutMs) <= 0) return;
         for (size_t g = 0; g < polls.size(); g++) {
-            if (polls[g].revents & POLLIN) receive((int)g);
+            if (polls[g].revents & POLLIN) receive(g);
         }
     }
 
-    void receive(int g) {
+    // A fixed delay counts from the kernel's receipt of the request, so that a server woken
+    // late on a busy machine does not lengthen it; the server's own delay, from the read.
+    double dueTime(const PlannedServer& planned, msghdr* message) const {
+        if (planned.fixedDelayMs >= 0) return arrivalTime(message) + planned.fixedDelayMs / 1000.0;
+        return now() + (options_.delays ? planned.state.replyDelayMs / 1000.0 : 0);
+    }
+
+    void receive(size_t g) {
         char request[2048];
         sockaddr_in from = {};
-        socklen_t size = sizeof from;
-        ssize_t n = recvfrom(fds_[g], request, sizeof request, 0, (sockaddr*)&from, &size);
+        iovec part = {request, sizeof request};
+        char control[64];
+        msghdr message = {};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t n = recvmsg(fds_[g], &message, 0);
         if (n < 0) return;
-        DemoServer& server = servers_[g];
+        PlannedServer& planned = servers_[g];
+        DemoServer& server = planned.state;
         std::vector<std::string> answers = answerRequest(server, request, (size_t)n);
         if (options_.verbose)
             printf("%s: %zd-byte request from port %d, %zu datagrams back\n", server.word, n, ntohs(from.sin_port),
                    answers.size());
-        double due = now() + (options_.delays ? server.replyDelayMs / 1000.0 : 0);
+        double due = dueTime(planned, &message);
+        // The datagrams of one answer follow each other a few milliseconds apart; with a
+        // fixed delay they leave together.
+        double gap = options_.delays && planned.fixedDelayMs < 0 ? 0.003 : 0;
         for (size_t k = 0; k < answers.size(); k++) {
             if (pending_.size() >= MAX_PENDING) return;
-            // The datagrams of one answer follow each other a few milliseconds apart.
-            pending_.push_back(Pending{due + (options_.delays ? 0.003 * k : 0), fds_[g], from, answers[k]});
+            pending_.push_back(Pending{due + gap * k, fds_[g], from, answers[k]});
         }
         sendDue(now());
     }
@@ -252,8 +226,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!parseOptions(argc, argv, options)) return 2;
+    DemoOptions options;
+    std::string error;
+    if (!parseDemoOptions(argc - 1, argv + 1, options, error)) {
+        fprintf(stderr, "fragscope-demo-servers: %s\n%s", error.c_str(), DEMO_USAGE);
+        return 2;
+    }
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);
     DemoServers servers(options);

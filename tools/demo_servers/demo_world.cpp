@@ -131,6 +131,20 @@ std::vector<DemoServer> makeDemoServers(uint32_t seed) {
     return servers;
 }
 
+void setPlayerCount(DemoServer& server, int players) {
+    if (server.players.empty() || players < 0) return;
+    size_t wanted = (size_t)players;
+    size_t original = server.players.size();
+    if (wanted < original) server.players.resize(wanted);
+    for (size_t i = original; i < wanted; i++) {
+        DemoPlayer copy = server.players[i % original];
+        copy.name = (server.game == DEMO_QUAKE3 ? "^" + std::to_string(i % 8) : std::string()) + "P" + std::to_string(i);
+        copy.score = (int)((i * 37) % 50);
+        server.players.push_back(copy);
+    }
+    if (server.maxPlayers < players) server.maxPlayers = players;
+}
+
 void advanceServer(DemoServer& server, double stepSeconds) {
     server.clock += stepSeconds;
     for (DemoPlayer& p : server.players) {

@@ -53,6 +53,12 @@ std::vector<DemoServer> makeDemoServers(uint32_t seed);
 // A Half Life server that answers one protocol only: HALFLIFE_LEGACY or HALFLIFE_CURRENT.
 DemoServer makeHalfLifeServer(int protocols, uint32_t seed);
 
+// Gives the server exactly `players` players: the first of its own, then copies of them
+// under short names ("P9"; a Quake 3 copy's name coloured, "^1P9") with scores spread;
+// its maximum grows to hold them. The short names keep a 64-player Quake 3 status reply
+// within one datagram. A server without players stays without.
+void setPlayerCount(DemoServer& server, int players);
+
 // Moves a server on by one step of stepSeconds: frags are scored, team scores change
 // now and then, pings and the reply delay wander within their bounds.
 void advanceServer(DemoServer& server, double stepSeconds);

@@ -327,6 +327,34 @@ void stopPlugin(Viewer& viewer) {
     unloadPluginLibrary(viewer.library);
 }
 
+// For the report: the first moment each embed's players list shows (a panel with a reply).
+// A panel shows its lists while it handles a message: one of its own window, or one of a
+// window the plug-in made for itself (a reply may reach the panel through it). So after
+// every message each list not yet seen shown is looked at. Finding a list asks Wine's server
+// for the embed's children, once per embed (again only on a message of the embed's own
+// window while its list is missing); reading a list's visibility stays in the process.
+void findPlayersList(EmbedSite& site) {
+    if (site.playersList == NULL) site.playersList = GetDlgItem(site.hwnd, IDC_PLAYERSLIST);
+}
+
+void noteShownEmbeds(Viewer& viewer, HWND messageWindow) {
+    if (viewer.unshown == 0) return;
+    LARGE_INTEGER now, frequency;
+    bool timed = false;
+    for (auto& site : viewer.sites) {
+        if (site->shownMs >= 0 || site->state != SITE_RUNNING) continue;
+        if (site->hwnd == messageWindow) findPlayersList(*site);
+        if (site->playersList == NULL || !IsWindowVisible(site->playersList)) continue;
+        if (!timed) {
+            QueryPerformanceCounter(&now);
+            QueryPerformanceFrequency(&frequency);
+            timed = true;
+        }
+        site->shownMs = (double)(now.QuadPart - viewer.opened.QuadPart) * 1000.0 / (double)frequency.QuadPart;
+        viewer.unshown--;
+    }
+}
+
 bool openPage(Viewer& viewer) {
     int width = 0, height = 0;
     std::vector<EmbedPlace> places = layoutEmbeds(viewer.page, viewer.options.maxWidth, &width, &height);
@@ -348,29 +376,17 @@ bool openPage(Viewer& viewer) {
     ShowWindow(viewer.pageWindow, SW_SHOWNORMAL);
     UpdateWindow(viewer.pageWindow);
     QueryPerformanceCounter(&viewer.opened);
-    viewer.unshown = viewer.options.printJson ? viewer.sites.size() : 0;
     for (auto& site : viewer.sites) startInstance(viewer, *site);
+    if (viewer.options.printJson) {
+        // A panel makes its lists at its first paint, inside NPP_SetWindow.
+        for (auto& site : viewer.sites) {
+            if (site->state != SITE_RUNNING) continue;
+            findPlayersList(*site);
+            viewer.unshown++;
+        }
+    }
     if (viewer.options.seconds > 0) SetTimer(viewer.pageWindow, TIMER_CLOSE_PAGE, viewer.options.seconds * 1000, NULL);
     return true;
-}
-
-// For the report: the first moment each embed's players list shows (a panel with a reply).
-// A panel shows its lists while it handles a message of its own window (the reply), so
-// only the embed whose window just had a message is asked: asking all of them after every
-// message costs the page's loop a round trip to Wine's server per embed.
-void noteShownEmbed(Viewer& viewer, HWND messageWindow) {
-    if (viewer.unshown == 0 || messageWindow == NULL) return;
-    for (auto& site : viewer.sites) {
-        if (site->hwnd != messageWindow || site->shownMs >= 0) continue;
-        HWND list = GetDlgItem(site->hwnd, IDC_PLAYERSLIST);
-        if (list == NULL || !IsWindowVisible(list)) return;
-        LARGE_INTEGER now, frequency;
-        QueryPerformanceCounter(&now);
-        QueryPerformanceFrequency(&frequency);
-        site->shownMs = (double)(now.QuadPart - viewer.opened.QuadPart) * 1000.0 / (double)frequency.QuadPart;
-        viewer.unshown--;
-        return;
-    }
 }
 
 void runMessageLoop(Viewer& viewer) {
@@ -378,7 +394,7 @@ void runMessageLoop(Viewer& viewer) {
     while (GetMessageA(&msg, NULL, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        noteShownEmbed(viewer, msg.hwnd);
+        noteShownEmbeds(viewer, msg.hwnd);
     }
 }
 

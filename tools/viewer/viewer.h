@@ -34,6 +34,7 @@ struct EmbedSite {
     std::string statusMessage;  // the last NPN_Status text
     bool destroyed = false;
     double shownMs = -1;  // with --json: when its lists first showed, in ms after the page opened
+    HWND playersList = NULL;  // with --json: the panel's players list, once found
 };
 
 // For the host table: the window and the status line of an instance's embed.
