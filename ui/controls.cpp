@@ -24,6 +24,8 @@ enum {
     PLAYER_NAME_COLUMN = 2,
 };
 
+const char* const UI_RULE_COLUMN_TITLES[2] = {"Name", "Value"};
+
 // ---- buttons
 
 static HWND createButton(HWND parent, int id, int y) {
@@ -157,8 +159,7 @@ void UI_createLists(PluginInstance* instance) {
         if (list != NULL) {
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             int letter = stringWidth(list, "A");
-            insertColumn(list, 0, "Name", letter);
-            insertColumn(list, 1, "Value", letter);
+            for (int column = 0; column < 2; column++) insertColumn(list, column, UI_RULE_COLUMN_TITLES[column], letter);
         }
     }
     if (instance->playersList == NULL) {
