@@ -294,6 +294,51 @@ TEST(Scripting, HostsWithoutScriptingAreRefusedWithoutACall) {
     }
 }
 
+// A browser may ask for the object as soon as the instance exists: before a window, and
+// before any reply, there is nothing to list and nothing to refresh.
+TEST(Scripting, BeforeAWindowAndAReplyTheFiguresAreNull) {
+    PluginHost host(SCRIPTING_HOST);
+    FakeUdpServer server(fswin::silent());
+    Embed embed(host, fswin::KINGPIN_MIME, {{"server", "127.0.0.1:" + server.portText()}}, 500, 200, false);
+    NPP npp = embed.npp();
+    NPObject* panel = scriptableObject(host, npp);
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ("Waiting for response", text(npp, panel, "status"));
+    EXPECT_EQ("127.0.0.1:" + server.portText(), text(npp, panel, "server"));
+    for (const char* name : {"ping", "players", "maxPlayers"})
+        EXPECT_EQ(ScriptValue::NULL_VALUE, scriptProperty(npp, panel, name).kind) << name;
+    EXPECT_EQ(0, number(npp, panel, "ruleCount"));
+    EXPECT_EQ(0, number(npp, panel, "playerCount"));
+    EXPECT_EQ(ScriptValue::REFUSED, scriptCall(npp, panel, "rule", {scriptInt(0)}).kind);
+    EXPECT_FALSE(refresh(npp, panel)) << "no window, no query";
+    EXPECT_EQ(0, server.requestCount());
+    host.browser.releaseobject(panel);
+}
+
+// NP_GetEntryPoints writes NPP_GetValue only into a table long enough to hold it.
+TEST(Scripting, TheEntryIsWrittenOnlyIntoATableThatHoldsIt) {
+    PluginHost host(SCRIPTING_HOST);
+    NPP_GetValueProcPtr untouched = (NPP_GetValueProcPtr)(void*)&host;
+    const struct {
+        size_t size;
+        bool written;
+    } tables[] = {
+        {offsetof(NPPluginFuncs, getvalue), false},
+        {offsetof(NPPluginFuncs, getvalue) + sizeof(void*), true},
+        {sizeof(NPPluginFuncs), true},
+    };
+    for (const auto& t : tables) {
+        NPPluginFuncs table;
+        memset(&table, 0, sizeof table);
+        table.size = (uint16_t)t.size;
+        table.getvalue = untouched;
+        EXPECT_EQ(NPERR_NO_ERROR, host.getEntryPoints(&table));
+        EXPECT_EQ(t.written, table.getvalue != untouched) << "size " << t.size;
+        EXPECT_NE(nullptr, table.getvalue);
+    }
+    host.getEntryPoints(&host.plugin);  // the table the plug-in keeps is the host's again
+}
+
 // The Refresh button's rules, and at most one query a second from a page that asks in a
 // loop; a dialog open for the panel, or a call from inside one, refreshes nothing.
 TEST(Scripting, RefreshIsTheButtonAtMostOnceASecond) {
