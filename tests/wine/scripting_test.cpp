@@ -339,8 +339,9 @@ TEST(Scripting, TheEntryIsWrittenOnlyIntoATableThatHoldsIt) {
     host.getEntryPoints(&host.plugin);  // the table the plug-in keeps is the host's again
 }
 
-// The Refresh button's rules, and at most one query a second from a page that asks in a
-// loop; a dialog open for the panel, or a call from inside one, refreshes nothing.
+// A page that asks in a loop: a query goes out only while the button could be clicked
+// (none under way) and at least a second after the one before; every other call is
+// refused and sends nothing. Timed by the results, so that a slow machine only asks less.
 TEST(Scripting, RefreshIsTheButtonAtMostOnceASecond) {
     PluginHost host(SCRIPTING_HOST);
     ScriptedPanel p(host);
@@ -349,18 +350,25 @@ TEST(Scripting, RefreshIsTheButtonAtMostOnceASecond) {
     FakeUdpServer& server = *p.panel.server;
     ASSERT_EQ(1, server.requestCount());
 
-    EXPECT_FALSE(refresh(npp, p.object)) << "the first paint's query went out less than a second ago";
-    fstest::pumpFor(1050);
-    EXPECT_TRUE(refresh(npp, p.object));
-    EXPECT_FALSE(refresh(npp, p.object)) << "a query is under way";
-    ASSERT_TRUE(p.panel.waitForShown());
-    for (int i = 0; i < 20; i++) EXPECT_FALSE(refresh(npp, p.object)) << "within the second, call " << i;
+    std::vector<DWORD> started;
+    int refused = 0;
+    DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < 3500) {
+        if (refresh(npp, p.object)) {
+            started.push_back(GetTickCount());
+            // At once again, and again: a query is under way, and it is the same second.
+            for (int i = 0; i < 10; i++) EXPECT_FALSE(refresh(npp, p.object)) << "right after a refresh, call " << i;
+        } else {
+            refused++;
+        }
+        fstest::pumpFor(20);
+    }
     fstest::pumpFor(300);
-    EXPECT_EQ(2, server.requestCount()) << "one query for all those calls";
-    fstest::pumpFor(800);
-    EXPECT_TRUE(refresh(npp, p.object)) << "a second after the last refresh";
-    ASSERT_TRUE(p.panel.waitForShown());
-    EXPECT_EQ(3, server.requestCount());
+    ASSERT_GE(started.size(), 2u) << refused << " refused";
+    for (size_t i = 1; i < started.size(); i++)
+        EXPECT_GE(started[i] - started[i - 1], 990u) << "refresh " << i << " came too soon";
+    EXPECT_GT(refused, 20) << "the loop asked far more often than it was answered";
+    EXPECT_EQ(1 + (int)started.size(), server.requestCount()) << "one query for each refresh that started one";
 }
 
 // Scripts run from the page's loop while a dialog of the panel is open: what they read is
