@@ -350,12 +350,15 @@ TEST(Scripting, RefreshIsTheButtonAtMostOnceASecond) {
     FakeUdpServer& server = *p.panel.server;
     ASSERT_EQ(1, server.requestCount());
 
-    std::vector<DWORD> started;
+    // Each refresh that started a query, timed before the call and after it: the panel
+    // took its own time in between.
+    std::vector<std::pair<DWORD, DWORD> > started;
     int refused = 0;
     DWORD begin = GetTickCount();
     while (GetTickCount() - begin < 3500) {
+        DWORD before = GetTickCount();
         if (refresh(npp, p.object)) {
-            started.push_back(GetTickCount());
+            started.push_back(std::make_pair(before, GetTickCount()));
             // At once again, and again: a query is under way, and it is the same second.
             for (int i = 0; i < 10; i++) EXPECT_FALSE(refresh(npp, p.object)) << "right after a refresh, call " << i;
         } else {
@@ -365,8 +368,10 @@ TEST(Scripting, RefreshIsTheButtonAtMostOnceASecond) {
     }
     fstest::pumpFor(300);
     ASSERT_GE(started.size(), 2u) << refused << " refused";
+    // The panel's times lie within each pair: a second apart, the later one's end is at
+    // least a second after the earlier one's start.
     for (size_t i = 1; i < started.size(); i++)
-        EXPECT_GE(started[i] - started[i - 1], 990u) << "refresh " << i << " came too soon";
+        EXPECT_GE(started[i].second - started[i - 1].first, 1000u) << "refresh " << i << " came too soon";
     EXPECT_GT(refused, 20) << "the loop asked far more often than it was answered";
     EXPECT_EQ(1 + (int)started.size(), server.requestCount()) << "one query for each refresh that started one";
 }
