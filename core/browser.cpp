@@ -4,8 +4,14 @@
 
 HINSTANCE moduleInstance = NULL;
 static NPNetscapeFuncs* hostFuncs = NULL;
+static int tablesKept = 0;
 
-void keepBrowserFuncs(NPNetscapeFuncs* table) { hostFuncs = table; }
+void keepBrowserFuncs(NPNetscapeFuncs* table) {
+    hostFuncs = table;
+    tablesKept++;
+}
+
+int browserTableCount(void) { return tablesKept; }
 
 static int hostMinorVersion() { return hostFuncs != NULL ? (hostFuncs->version & 0xFF) : 0; }
 
@@ -67,3 +73,36 @@ NPError NPN_PostURLNotify(NPP instance, const char* url, const char* window, uin
     if (hostMinorVersion() < 9) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     return hostFuncs->posturlnotify(instance, url, window, len, buf, file, notifyData);
 }
+
+NPError NPN_GetValue(NPP instance, int variable, void* value) {
+    if (hostFuncs->getvalue == NULL) return NPERR_GENERIC_ERROR;
+    return hostFuncs->getvalue(instance, variable, value);
+}
+
+int browserHasScripting(void) {
+    return hostFuncs != NULL && (hostFuncs->version >> 8) == 0 && hostMinorVersion() >= NPVERS_HAS_NPRUNTIME_SCRIPTING &&
+           hostFuncs->size >= offsetof(NPNetscapeFuncs, setexception) + sizeof hostFuncs->setexception;
+}
+
+void NPN_GetStringIdentifiers(const NPUTF8** names, int32_t nameCount, NPIdentifier* identifiers) {
+    hostFuncs->getstringidentifiers(names, nameCount, identifiers);
+}
+
+NPIdentifier NPN_GetIntIdentifier(int32_t index) { return hostFuncs->getintidentifier(index); }
+
+NPObject* NPN_CreateObject(NPP instance, NPClass* aClass) { return hostFuncs->createobject(instance, aClass); }
+
+NPObject* NPN_RetainObject(NPObject* object) { return hostFuncs->retainobject(object); }
+
+void NPN_ReleaseObject(NPObject* object) { hostFuncs->releaseobject(object); }
+
+bool NPN_Invoke(NPP instance, NPObject* object, NPIdentifier method, const NPVariant* args, uint32_t argCount,
+                NPVariant* result) {
+    return hostFuncs->invoke(instance, object, method, args, argCount, result);
+}
+
+bool NPN_GetProperty(NPP instance, NPObject* object, NPIdentifier property, NPVariant* result) {
+    return hostFuncs->getproperty(instance, object, property, result);
+}
+
+void NPN_ReleaseVariantValue(NPVariant* variant) { hostFuncs->releasevariantvalue(variant); }

@@ -28,5 +28,21 @@ void* NPN_GetJavaPeer(NPP instance);
 NPError NPN_GetURLNotify(NPP instance, const char* url, const char* window, void* notifyData);
 NPError NPN_PostURLNotify(NPP instance, const char* url, const char* window, uint32_t len, const char* buf,
                           NPBool file, void* notifyData);
+NPError NPN_GetValue(NPP instance, int variable, void* value);
+
+// Whether the browser's table carries the scripting entries: version 14 or later, and
+// long enough to hold them. The calls below are made only when it does.
+int browserHasScripting(void);
+// Counts the tables kept: identifiers kept from one table are not used with another.
+int browserTableCount(void);
+void NPN_GetStringIdentifiers(const NPUTF8** names, int32_t nameCount, NPIdentifier* identifiers);
+NPObject* NPN_CreateObject(NPP instance, NPClass* aClass);
+NPObject* NPN_RetainObject(NPObject* object);
+void NPN_ReleaseObject(NPObject* object);
+bool NPN_Invoke(NPP instance, NPObject* object, NPIdentifier method, const NPVariant* args, uint32_t argCount,
+                NPVariant* result);
+bool NPN_GetProperty(NPP instance, NPObject* object, NPIdentifier property, NPVariant* result);
+NPIdentifier NPN_GetIntIdentifier(int32_t index);
+void NPN_ReleaseVariantValue(NPVariant* variant);
 
 #endif

@@ -135,6 +135,86 @@ typedef struct _NPPluginFuncs {
     NPP_SetValueProcPtr setvalue;
 } NPPluginFuncs;
 
+// Scripting: the objects, identifiers and values that a page's scripts and the plug-in
+// hand each other. An object starts with this header; its class says what it does.
+typedef char NPUTF8;
+typedef void* NPIdentifier;  // the browser's handle of a property or method name, or of an index
+
+typedef struct _NPString {
+    const NPUTF8* UTF8Characters;  // not terminated
+    uint32_t UTF8Length;
+} NPString;
+
+struct NPClass;
+
+typedef struct NPObject {
+    struct NPClass* _class;
+    uint32_t referenceCount;
+} NPObject;
+
+typedef enum {
+    NPVariantType_Void,
+    NPVariantType_Null,
+    NPVariantType_Bool,
+    NPVariantType_Int32,
+    NPVariantType_Double,
+    NPVariantType_String,
+    NPVariantType_Object
+} NPVariantType;
+
+typedef struct _NPVariant {
+    NPVariantType type;
+    union {
+        bool boolValue;
+        int32_t intValue;
+        double doubleValue;
+        NPString stringValue;  // allocated with NPN_MemAlloc when handed over
+        NPObject* objectValue;
+    } value;
+} NPVariant;
+
+typedef NPObject* (*NPAllocateFunctionPtr)(NPP npp, struct NPClass* aClass);
+typedef void (*NPDeallocateFunctionPtr)(NPObject* npobj);
+typedef void (*NPInvalidateFunctionPtr)(NPObject* npobj);
+typedef bool (*NPHasMethodFunctionPtr)(NPObject* npobj, NPIdentifier name);
+typedef bool (*NPInvokeFunctionPtr)(NPObject* npobj, NPIdentifier name, const NPVariant* args, uint32_t argCount,
+                                    NPVariant* result);
+typedef bool (*NPInvokeDefaultFunctionPtr)(NPObject* npobj, const NPVariant* args, uint32_t argCount,
+                                           NPVariant* result);
+typedef bool (*NPHasPropertyFunctionPtr)(NPObject* npobj, NPIdentifier name);
+typedef bool (*NPGetPropertyFunctionPtr)(NPObject* npobj, NPIdentifier name, NPVariant* result);
+typedef bool (*NPSetPropertyFunctionPtr)(NPObject* npobj, NPIdentifier name, const NPVariant* value);
+typedef bool (*NPRemovePropertyFunctionPtr)(NPObject* npobj, NPIdentifier name);
+typedef bool (*NPEnumerationFunctionPtr)(NPObject* npobj, NPIdentifier** value, uint32_t* count);
+typedef bool (*NPConstructFunctionPtr)(NPObject* npobj, const NPVariant* args, uint32_t argCount,
+                                       NPVariant* result);
+
+// The class version with every member below.
+enum { NP_CLASS_STRUCT_VERSION = 3 };
+
+typedef struct NPClass {
+    uint32_t structVersion;
+    NPAllocateFunctionPtr allocate;
+    NPDeallocateFunctionPtr deallocate;
+    NPInvalidateFunctionPtr invalidate;
+    NPHasMethodFunctionPtr hasMethod;
+    NPInvokeFunctionPtr invoke;
+    NPInvokeDefaultFunctionPtr invokeDefault;
+    NPHasPropertyFunctionPtr hasProperty;
+    NPGetPropertyFunctionPtr getProperty;
+    NPSetPropertyFunctionPtr setProperty;
+    NPRemovePropertyFunctionPtr removeProperty;
+    NPEnumerationFunctionPtr enumerate;  // from class version 2
+    NPConstructFunctionPtr construct;    // from class version 3
+} NPClass;
+
+// Values of NPP_GetValue and NPN_GetValue used here.
+enum { NPPVpluginScriptableNPObject = 15 };
+enum { NPNVWindowNPObject = 15 };
+
+// The browser table carries the scripting entries from this version on.
+enum { NPVERS_HAS_NPRUNTIME_SCRIPTING = 14 };
+
 // Entries of the browser table: plain C calls.
 typedef NPError (*NPN_GetURLProcPtr)(NPP instance, const char* url, const char* window);
 typedef NPError (*NPN_PostURLProcPtr)(NPP instance, const char* url, const char* window, uint32_t len,
@@ -160,6 +240,28 @@ typedef void (*NPN_InvalidateRectProcPtr)(NPP instance, NPRect* rect);
 typedef void (*NPN_InvalidateRegionProcPtr)(NPP instance, void* region);
 typedef void (*NPN_ForceRedrawProcPtr)(NPP instance);
 
+typedef NPIdentifier (*NPN_GetStringIdentifierProcPtr)(const NPUTF8* name);
+typedef void (*NPN_GetStringIdentifiersProcPtr)(const NPUTF8** names, int32_t nameCount, NPIdentifier* identifiers);
+typedef NPIdentifier (*NPN_GetIntIdentifierProcPtr)(int32_t intid);
+typedef bool (*NPN_IdentifierIsStringProcPtr)(NPIdentifier identifier);
+typedef NPUTF8* (*NPN_UTF8FromIdentifierProcPtr)(NPIdentifier identifier);  // freed with NPN_MemFree
+typedef int32_t (*NPN_IntFromIdentifierProcPtr)(NPIdentifier identifier);
+typedef NPObject* (*NPN_CreateObjectProcPtr)(NPP npp, NPClass* aClass);  // with one reference
+typedef NPObject* (*NPN_RetainObjectProcPtr)(NPObject* obj);
+typedef void (*NPN_ReleaseObjectProcPtr)(NPObject* obj);
+typedef bool (*NPN_InvokeProcPtr)(NPP npp, NPObject* obj, NPIdentifier methodName, const NPVariant* args,
+                                  uint32_t argCount, NPVariant* result);
+typedef bool (*NPN_InvokeDefaultProcPtr)(NPP npp, NPObject* obj, const NPVariant* args, uint32_t argCount,
+                                         NPVariant* result);
+typedef bool (*NPN_EvaluateProcPtr)(NPP npp, NPObject* obj, NPString* script, NPVariant* result);
+typedef bool (*NPN_GetPropertyProcPtr)(NPP npp, NPObject* obj, NPIdentifier propertyName, NPVariant* result);
+typedef bool (*NPN_SetPropertyProcPtr)(NPP npp, NPObject* obj, NPIdentifier propertyName, const NPVariant* value);
+typedef bool (*NPN_RemovePropertyProcPtr)(NPP npp, NPObject* obj, NPIdentifier propertyName);
+typedef bool (*NPN_HasPropertyProcPtr)(NPP npp, NPObject* obj, NPIdentifier propertyName);
+typedef bool (*NPN_HasMethodProcPtr)(NPP npp, NPObject* obj, NPIdentifier methodName);
+typedef void (*NPN_ReleaseVariantValueProcPtr)(NPVariant* variant);
+typedef void (*NPN_SetExceptionProcPtr)(NPObject* obj, const NPUTF8* message);
+
 typedef struct _NPNetscapeFuncs {
     uint16_t size;
     uint16_t version;
@@ -184,6 +286,26 @@ typedef struct _NPNetscapeFuncs {
     NPN_InvalidateRectProcPtr invalidaterect;
     NPN_InvalidateRegionProcPtr invalidateregion;
     NPN_ForceRedrawProcPtr forceredraw;
+    // Scripting, from version 14 on; a host's table may end before them.
+    NPN_GetStringIdentifierProcPtr getstringidentifier;
+    NPN_GetStringIdentifiersProcPtr getstringidentifiers;
+    NPN_GetIntIdentifierProcPtr getintidentifier;
+    NPN_IdentifierIsStringProcPtr identifierisstring;
+    NPN_UTF8FromIdentifierProcPtr utf8fromidentifier;
+    NPN_IntFromIdentifierProcPtr intfromidentifier;
+    NPN_CreateObjectProcPtr createobject;
+    NPN_RetainObjectProcPtr retainobject;
+    NPN_ReleaseObjectProcPtr releaseobject;
+    NPN_InvokeProcPtr invoke;
+    NPN_InvokeDefaultProcPtr invokeDefault;
+    NPN_EvaluateProcPtr evaluate;
+    NPN_GetPropertyProcPtr getproperty;
+    NPN_SetPropertyProcPtr setproperty;
+    NPN_RemovePropertyProcPtr removeproperty;
+    NPN_HasPropertyProcPtr hasproperty;
+    NPN_HasMethodProcPtr hasmethod;
+    NPN_ReleaseVariantValueProcPtr releasevariantvalue;
+    NPN_SetExceptionProcPtr setexception;
 } NPNetscapeFuncs;
 
 // The layout browsers build and read, pinned for the two pointer sizes, so that a
@@ -237,7 +359,7 @@ NP_LAYOUT(NPPluginFuncs, javaClass, 48, 96);
 NP_LAYOUT(NPPluginFuncs, getvalue, 52, 104);
 NP_LAYOUT(NPPluginFuncs, setvalue, 56, 112);
 
-NP_SIZE(NPNetscapeFuncs, 88, 176);
+NP_SIZE(NPNetscapeFuncs, 164, 328);
 NP_LAYOUT(NPNetscapeFuncs, size, 0, 0);
 NP_LAYOUT(NPNetscapeFuncs, version, 2, 2);
 NP_LAYOUT(NPNetscapeFuncs, geturl, 4, 8);
@@ -261,6 +383,50 @@ NP_LAYOUT(NPNetscapeFuncs, setvalue, 72, 144);
 NP_LAYOUT(NPNetscapeFuncs, invalidaterect, 76, 152);
 NP_LAYOUT(NPNetscapeFuncs, invalidateregion, 80, 160);
 NP_LAYOUT(NPNetscapeFuncs, forceredraw, 84, 168);
+NP_LAYOUT(NPNetscapeFuncs, getstringidentifier, 88, 176);
+NP_LAYOUT(NPNetscapeFuncs, getstringidentifiers, 92, 184);
+NP_LAYOUT(NPNetscapeFuncs, getintidentifier, 96, 192);
+NP_LAYOUT(NPNetscapeFuncs, identifierisstring, 100, 200);
+NP_LAYOUT(NPNetscapeFuncs, utf8fromidentifier, 104, 208);
+NP_LAYOUT(NPNetscapeFuncs, intfromidentifier, 108, 216);
+NP_LAYOUT(NPNetscapeFuncs, createobject, 112, 224);
+NP_LAYOUT(NPNetscapeFuncs, retainobject, 116, 232);
+NP_LAYOUT(NPNetscapeFuncs, releaseobject, 120, 240);
+NP_LAYOUT(NPNetscapeFuncs, invoke, 124, 248);
+NP_LAYOUT(NPNetscapeFuncs, invokeDefault, 128, 256);
+NP_LAYOUT(NPNetscapeFuncs, evaluate, 132, 264);
+NP_LAYOUT(NPNetscapeFuncs, getproperty, 136, 272);
+NP_LAYOUT(NPNetscapeFuncs, setproperty, 140, 280);
+NP_LAYOUT(NPNetscapeFuncs, removeproperty, 144, 288);
+NP_LAYOUT(NPNetscapeFuncs, hasproperty, 148, 296);
+NP_LAYOUT(NPNetscapeFuncs, hasmethod, 152, 304);
+NP_LAYOUT(NPNetscapeFuncs, releasevariantvalue, 156, 312);
+NP_LAYOUT(NPNetscapeFuncs, setexception, 160, 320);
+
+NP_SIZE(NPString, 8, 16);
+NP_LAYOUT(NPString, UTF8Characters, 0, 0);
+NP_LAYOUT(NPString, UTF8Length, 4, 8);
+NP_SIZE(NPObject, 8, 16);
+NP_LAYOUT(NPObject, _class, 0, 0);
+NP_LAYOUT(NPObject, referenceCount, 4, 8);
+// The value's double keeps it at 8 bytes on both.
+NP_SIZE(NPVariant, 16, 24);
+NP_LAYOUT(NPVariant, type, 0, 0);
+NP_LAYOUT(NPVariant, value, 8, 8);
+NP_SIZE(NPClass, 52, 104);
+NP_LAYOUT(NPClass, structVersion, 0, 0);
+NP_LAYOUT(NPClass, allocate, 4, 8);
+NP_LAYOUT(NPClass, deallocate, 8, 16);
+NP_LAYOUT(NPClass, invalidate, 12, 24);
+NP_LAYOUT(NPClass, hasMethod, 16, 32);
+NP_LAYOUT(NPClass, invoke, 20, 40);
+NP_LAYOUT(NPClass, invokeDefault, 24, 48);
+NP_LAYOUT(NPClass, hasProperty, 28, 56);
+NP_LAYOUT(NPClass, getProperty, 32, 64);
+NP_LAYOUT(NPClass, setProperty, 36, 72);
+NP_LAYOUT(NPClass, removeProperty, 40, 80);
+NP_LAYOUT(NPClass, enumerate, 44, 88);
+NP_LAYOUT(NPClass, construct, 48, 96);
 
 #undef NP_LAYOUT
 #undef NP_SIZE

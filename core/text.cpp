@@ -66,3 +66,53 @@ void formatInt(char* dst, size_t size, int32_t value) {
     if (dst == NULL || size == 0) return;
     snprintf(dst, size, "%ld", (long)value);
 }
+
+int wholeNumber(const char* text, size_t size, int32_t* value) {
+    size_t i = 0;
+    int negative = i < size && text[i] == '-';
+    if (negative) i++;
+    int32_t number = 0;
+    size_t digits = 0;
+    for (; i < size && text[i] >= '0' && text[i] <= '9'; i++, digits++) {
+        if (digits == 9) return 0;
+        number = number * 10 + (text[i] - '0');
+    }
+    if (digits == 0 || i >= size || text[i] != '\0') return 0;
+    *value = negative ? -number : number;
+    return 1;
+}
+
+size_t utf8LengthOfLatin1(const char* src, size_t length) {
+    size_t total = length;
+    for (size_t i = 0; i < length; i++) total += (unsigned char)src[i] >= 0x80;
+    return total;
+}
+
+void latin1ToUtf8(const char* src, size_t length, char* dst) {
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = (unsigned char)src[i];
+        if (c < 0x80) {
+            *dst++ = (char)c;
+        } else {
+            *dst++ = (char)(0xC0 | (c >> 6));
+            *dst++ = (char)(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+int utf8ToLatin1(const char* src, size_t length, char* dst, size_t size) {
+    size_t used = 0;
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = (unsigned char)src[i];
+        if (c >= 0x80) {
+            // Latin-1 reaches U+00FF: two bytes, the first 0xC2 or 0xC3.
+            if ((c != 0xC2 && c != 0xC3) || i + 1 >= length || ((unsigned char)src[i + 1] & 0xC0) != 0x80) return -1;
+            c = (unsigned char)(((c & 0x03) << 6) | ((unsigned char)src[++i] & 0x3F));
+        }
+        if (used + 1 >= size) return -1;
+        dst[used++] = (char)c;
+    }
+    if (size == 0) return -1;
+    dst[used] = '\0';
+    return (int)used;
+}

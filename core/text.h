@@ -27,4 +27,17 @@ int leadingInt(const char* text);
 // Writes value as signed decimal text, bounded by size.
 void formatInt(char* dst, size_t size, int32_t value);
 
+// Whether the first size bytes of text hold exactly a decimal number (an optional minus,
+// one to nine digits, the terminator), which goes to value.
+int wholeNumber(const char* text, size_t size, int32_t* value);
+
+// The panel's texts are Latin-1, as the games' servers send them; scripts take UTF-8.
+// The UTF-8 length of length Latin-1 bytes, and their conversion into dst, which has room
+// for that many bytes (no terminator is written).
+size_t utf8LengthOfLatin1(const char* src, size_t length);
+void latin1ToUtf8(const char* src, size_t length, char* dst);
+// Converts UTF-8 into terminated Latin-1 in dst (size bytes): its length, or -1 when the
+// text holds a character Latin-1 lacks, is not UTF-8, or does not fit.
+int utf8ToLatin1(const char* src, size_t length, char* dst, size_t size);
+
 #endif

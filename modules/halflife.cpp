@@ -4,6 +4,7 @@
 // stays open for the other replies until the next query closes it.
 #include "games/halflife/halflife_reply.h"
 #include "core/game_kind.h"
+#include "core/text.h"
 #include "modules/modules.h"
 #include "query/query.h"
 
@@ -15,6 +16,8 @@ static const QueryDatagram HL_QUERY[] = {
     {HL_PLAYERS_CHALLENGE_REQUEST, (int)sizeof HL_PLAYERS_CHALLENGE_REQUEST},
     {HL_RULES_CHALLENGE_REQUEST, (int)sizeof HL_RULES_CHALLENGE_REQUEST},
 };
+
+void plainPlayerCell(const char* cell, char* text, size_t size) { copyText(text, size, cell != NULL ? cell : ""); }
 
 static int HL_sendQuery(PluginInstance* instance) {
     HL_resetQueryState(instance->progress.halfLife);
@@ -44,6 +47,7 @@ const GameModule halfLifeModule = {
     HL_parseDatagram,               // parseDatagram
     HL_compareCells,                // compareCells
     HL_drawPlayerCell,              // drawPlayerCell
+    plainPlayerCell,                // shownPlayerCell: the cell as it is
     // The blanks widen the Time column, which is sized from its title.
     {"Time    ", "Score", "Player"},  // columnTitles
     {
@@ -56,4 +60,5 @@ const GameModule halfLifeModule = {
     0,                       // portOffset
     PING_AT_FIRST_DATAGRAM,  // pingRule
     MIME_HALFLIFE,           // mimeType
+    "halflife",              // scriptName
 };

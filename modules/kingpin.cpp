@@ -22,9 +22,10 @@ static int KP_drawPlayerCell(PluginInstance*, HDC dc, int left, int top, int, in
     SelectObject(dc, font);
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     SetTextColor(dc, RGB(0, 0, 0));
+    char shown[128];
+    KP_shownPlayerText(text, shown, sizeof shown);
     int x = left;
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
-        if (*p == '"') continue;
+    for (const unsigned char* p = (const unsigned char*)shown; *p != '\0'; p++) {
         TextOutA(dc, x, top, (const char*)p, 1);
         INT width = 0;
         if (GetCharWidth32A(dc, *p, *p, &width)) x += width;
@@ -38,6 +39,7 @@ const GameModule kingpinModule = {
     KP_parseDatagram,               // parseDatagram
     KP_compareCells,                // compareCells
     KP_drawPlayerCell,              // drawPlayerCell
+    KP_shownPlayerText,             // shownPlayerCell: the name without its quotes
     {"Ping", "Score", "Player"},    // columnTitles
     {
         "Kingpin",  // displayName
@@ -49,4 +51,5 @@ const GameModule kingpinModule = {
     0,                       // portOffset
     PING_BEFORE_EVERY_READ,  // pingRule
     MIME_PLUGIN,             // mimeType: the plug-in's own type names Kingpin
+    "kingpin",               // scriptName
 };

@@ -9,4 +9,7 @@ extern const GameModule kingpinModule;
 extern const GameModule halfLifeModule;
 extern const GameModule unrealModule;
 
+// The shown text of a Player cell that the list draws as it is.
+void plainPlayerCell(const char* cell, char* text, size_t size);
+
 #endif

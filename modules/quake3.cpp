@@ -79,6 +79,7 @@ const GameModule quake3Module = {
     Q3_parseDatagram,               // parseDatagram
     Q3_compareCells,                // compareCells
     Q3_drawPlayerCell,              // drawPlayerCell
+    Q3_shownPlayerText,             // shownPlayerCell: colour codes, group marker and quotes left out
     {"Ping", "Score", "Player"},    // columnTitles
     {
         "Quake 3 Arena",  // displayName
@@ -90,4 +91,5 @@ const GameModule quake3Module = {
     0,                       // portOffset
     PING_BEFORE_EVERY_READ,  // pingRule
     MIME_QUAKE3,             // mimeType
+    "quake3",                // scriptName
 };

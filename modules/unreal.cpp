@@ -30,6 +30,7 @@ const GameModule unrealModule = {
     UT_parseDatagram,               // parseDatagram
     UT_compareCells,                // compareCells
     UT_drawPlayerCell,              // drawPlayerCell
+    plainPlayerCell,                // shownPlayerCell: the cell as it is
     {"Ping", "Score", "Player"},    // columnTitles
     {
         "Unreal Tournament",  // displayName
@@ -41,4 +42,5 @@ const GameModule unrealModule = {
     1,                       // portOffset: the server answers queries on the port above its game port
     PING_AT_FIRST_DATAGRAM,  // pingRule
     MIME_UNREAL,             // mimeType
+    "unreal",                // scriptName
 };

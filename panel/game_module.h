@@ -34,6 +34,8 @@ typedef ReplyVerdict (*ParseDatagramFunc)(PluginInstance* instance, char* reply,
 typedef int (*CompareCellsFunc)(char* a, char* b, int column, int order);
 typedef int (*DrawPlayerCellFunc)(PluginInstance* instance, HDC dc, int left, int top, int right, int bottom,
                                   const char* text);
+// Writes the text a Player cell shows (at most size - 1 characters, terminated).
+typedef void (*ShownPlayerCellFunc)(const char* cell, char* text, size_t size);
 
 enum { PLAYER_COLUMNS = 3 };
 
@@ -45,11 +47,13 @@ struct GameModule {
     ParseDatagramFunc parseDatagram;           // the game's step of handleReply
     CompareCellsFunc compareCells;             // order two players-list cells
     DrawPlayerCellFunc drawPlayerCell;         // nonzero when the module drew the Player cell
+    ShownPlayerCellFunc shownPlayerCell;       // the Player cell's text as the list shows it
     const char* columnTitles[PLAYER_COLUMNS];  // of the players list, left to right
     GameInfo info;                             // names, credit, executable, join argument
     int portOffset;                            // queries go to the port text's value plus this
     PingRule pingRule;                         // when the ping is measured
     const char* mimeType;                      // the type in the version resource that names the game
+    const char* scriptName;                    // the game's name to page scripts: "quake3", ...
 };
 
 #endif

@@ -59,7 +59,13 @@ struct PluginInstance {
     ModalLoop* modalLoops;                // innermost modal loop running for the instance
     int32_t busy;      // calls of the plug-in into the record still running, nested
     int32_t released;  // the browser has destroyed the instance: freed when no call runs
+    uint32_t refreshTick;   // GetTickCount at the last refresh, once refreshed
+    int8_t refreshed;
+    NPObject* scriptObject;  // what the page's scripts see of the panel, once asked for; one reference
 };
+
+// A page's script refreshes a panel at most this often.
+enum { PAGE_REFRESH_INTERVAL_MS = 1000 };
 
 // Whether the record still holds that window: false once the browser destroyed the
 // instance or took the window away, as it may from any call that reaches it.

@@ -5,6 +5,7 @@
 
 #include "core/browser.h"
 #include "plugin/instance.h"
+#include "plugin/scripting.h"
 #include "core/settings_registry.h"
 #include "query/query.h"
 
@@ -75,6 +76,8 @@ extern "C" NPError WINAPI NP_GetEntryPoints(NPPluginFuncs* table) {
     table->write = NPP_Write;
     table->print = NPP_Print;
     table->event = NULL;
+    // A table too short for the entry is left as it is.
+    if (table->size >= offsetof(NPPluginFuncs, getvalue) + sizeof table->getvalue) table->getvalue = NPP_GetValue;
     pluginFuncs = table;
     return NPERR_NO_ERROR;
 }

@@ -8,6 +8,7 @@
 #include "core/game_kind.h"
 #include "core/text.h"
 #include "modules/modules.h"
+#include "plugin/scripting.h"
 #include "panel/plugin_instance.h"
 #include "resources/resource.h"
 #include "ui/window_life.h"
@@ -96,6 +97,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     PluginInstance* record = (PluginInstance*)instance->pdata;
     if (record == NULL) return NPERR_NO_ERROR;
     instance->pdata = NULL;
+    forgetScriptObject(record);
     enterInstance(record);
     UI_takeDown(record);
     record->released = 1;

@@ -24,6 +24,8 @@ enum {
     PLAYER_NAME_COLUMN = 2,
 };
 
+const char* const UI_RULE_COLUMN_TITLES[2] = {"Name", "Value"};
+
 // ---- buttons
 
 static HWND createButton(HWND parent, int id, int y) {
@@ -147,8 +149,6 @@ static HWND createListWithColumns(HWND parent, int id, int x, int width, int hei
     return list;
 }
 
-static const char* const RULE_COLUMN_TITLES[] = {"Name", "Value"};
-
 // A list made here is new and empty: it is given every row of the panel data.
 void UI_createLists(PluginInstance* instance) {
     dropListOfOtherWindow(&instance->rulesList, instance->hwnd);
@@ -165,8 +165,8 @@ void UI_createLists(PluginInstance* instance) {
     int rulesX = PLAYERS_LIST_X + playersWidth + LIST_GAP;
     if (instance->rulesList == NULL) {
         instance->rulesList = createListWithColumns(instance->hwnd, IDC_RULESLIST, rulesX, right - rulesX - LIST_GAP,
-                                                    height, RULE_COLUMN_TITLES, 2);
-        instance->rules.shown = 0;
+                                                    height, UI_RULE_COLUMN_TITLES, 2);
+        instance->rules.shown = 0;  // a new list is given every row
     }
     if (instance->playersList == NULL) {
         instance->playersList = createListWithColumns(instance->hwnd, IDC_PLAYERSLIST, PLAYERS_LIST_X, playersWidth,

@@ -1,18 +1,18 @@
-// The rows of the panel data put into the two lists, each tagged with a process-wide key.
+// The rows of the panel data put into the two lists, each tagged with its row's index in
+// the panel data, and the rows a list shows read back in its order.
 #include "ui/ui.h"
+#include "ui/window_parts.h"
 
 #include <string.h>
 
-uint32_t rowKeyCounter = 0;
-
-// Inserts text at the top of list under a fresh key and answers the new row's index.
-static int insertKeyedRow(HWND list, const char* text) {
+// Inserts text at the top of list under the row's key and answers the new list row's index.
+static int insertKeyedRow(HWND list, const char* text, int key) {
     LVITEMA item;
     memset(&item, 0, sizeof item);
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = 0;
     item.pszText = (LPSTR)text;
-    item.lParam = (LPARAM)++rowKeyCounter;
+    item.lParam = (LPARAM)key;
     return (int)SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
 }
 
@@ -25,11 +25,13 @@ static void setCellText(HWND list, int row, int column, const char* text) {
     SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
 }
 
-// The rows the list has not been given yet, in the order they were taken.
+// The rows the list has not been given yet, in the order they were taken. A list holds
+// the rows of its panel data only (both are emptied together), so a row's index is a key
+// no other row of the list has.
 static void giveNewRows(HWND list, PanelRows* rows, int columns) {
     if (list == NULL) return;
     for (; rows->shown < rows->count; rows->shown++) {
-        int row = insertKeyedRow(list, panelRowCell(rows, rows->shown, 0));
+        int row = insertKeyedRow(list, panelRowCell(rows, rows->shown, 0), rows->shown);
         for (int column = 1; column < columns; column++)
             setCellText(list, row, column, panelRowCell(rows, rows->shown, column));
     }
@@ -38,4 +40,20 @@ static void giveNewRows(HWND list, PanelRows* rows, int columns) {
 void UI_takeNewRows(PluginInstance* instance) {
     giveNewRows(instance->rulesList, &instance->rules, 2);
     giveNewRows(instance->playersList, &instance->players, PLAYER_COLUMNS);
+}
+
+// The rows count only while the lists show a reply, as the panel's figures do.
+int UI_shownRowCount(const PluginInstance* instance, HWND list) {
+    if (list == NULL || !UI_listsShown(instance)) return 0;
+    return (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+}
+
+int UI_shownRowAt(const PluginInstance* instance, HWND list, const PanelRows* rows, int position) {
+    if (position < 0 || position >= UI_shownRowCount(instance, list)) return -1;
+    LVITEMA item;
+    memset(&item, 0, sizeof item);
+    item.mask = LVIF_PARAM;
+    item.iItem = position;
+    if (!SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item)) return -1;
+    return item.lParam >= 0 && item.lParam < rows->count ? (int)item.lParam : -1;
 }

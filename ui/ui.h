@@ -15,6 +15,8 @@ void UI_followAutoRefresh(PluginInstance* instance);
 void UI_createButtons(PluginInstance* instance);
 void UI_loadPopupMenu(PluginInstance* instance);
 void UI_createLists(PluginInstance* instance);
+// The rules list's column titles; the players list's are the game's.
+extern const char* const UI_RULE_COLUMN_TITLES[2];
 void UI_fitColumns(PluginInstance* instance);
 // Sort callbacks of the two lists; their parameter is the sort column's cells read
 // before the sort (see controls.cpp).
@@ -27,9 +29,19 @@ void UI_setMenuItemChecked(HMENU menu, int position, int on);
 void UI_setMenuItemGrayed(HMENU menu, int position, int on);
 
 // Puts the rows of the panel data that the lists have not shown yet into them, each at
-// the top under a fresh key from rowKeyCounter.
+// the top, keyed by its index in the panel data.
 void UI_takeNewRows(PluginInstance* instance);
-extern uint32_t rowKeyCounter;
+
+// What a list shows, in its order (after sorting): how many rows (none while the lists
+// are hidden), and the index in rows of the one at a position, or -1.
+int UI_shownRowCount(const PluginInstance* instance, HWND list);
+int UI_shownRowAt(const PluginInstance* instance, HWND list, const PanelRows* rows, int position);
+
+// A refresh asked for by the page, as a click on Refresh would make it: only while the
+// button could be clicked (no query under way, no dialog or menu open) and at most once a
+// second of the panel's last refresh. Answers 1 when a query went out or waits for the
+// server's address.
+int UI_refreshFromPage(PluginInstance* instance);
 
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

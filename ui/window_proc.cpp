@@ -42,6 +42,8 @@ static void forgetReply(PluginInstance* instance) {
 }
 
 static void onRefresh(PluginInstance* instance) {
+    instance->refreshTick = GetTickCount();
+    instance->refreshed = 1;
     UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 1);
     instance->ospServer = 0;
     copyText(instance->statusText, sizeof instance->statusText, "Waiting for response");
@@ -161,6 +163,17 @@ static void onTimer(PluginInstance* instance, WPARAM timer) {
         onReplyTimeout(instance);
     else if (timer == TIMER_AUTOREFRESH)
         sendCommandToSelf(instance, IDC_REFRESH);
+}
+
+// A page's script may ask as often as it likes; the server hears at most one query a
+// second from the panel.
+int UI_refreshFromPage(PluginInstance* instance) {
+    HWND hwnd = instance->hwnd;
+    HWND button = instance->refreshButton;
+    if (hwnd == NULL || instance->modalLoops != NULL || button == NULL || !IsWindowEnabled(button)) return 0;
+    if (instance->refreshed && GetTickCount() - instance->refreshTick < PAGE_REFRESH_INTERVAL_MS) return 0;
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_REFRESH, BN_CLICKED), (LPARAM)button);
+    return stillHolds(instance, hwnd) && (instance->sock != INVALID_SOCKET || queryAwaitsAddress(instance));
 }
 
 // ---- menu commands

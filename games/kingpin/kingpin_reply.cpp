@@ -80,3 +80,12 @@ int KP_compareCells(char* a, char* b, int column, int order) {
     }
     return 0;
 }
+
+void KP_shownPlayerText(const char* cell, char* text, size_t size) {
+    if (text == NULL || size == 0) return;
+    size_t used = 0;
+    for (const char* p = cell != NULL ? cell : ""; *p != '\0' && used + 1 < size; p++) {
+        if (*p != '"') text[used++] = *p;
+    }
+    text[used] = '\0';
+}

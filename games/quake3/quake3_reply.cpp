@@ -361,3 +361,32 @@ void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCa
         }
     }
 }
+
+namespace {
+
+// Keeps the characters a walk paints, in a bounded buffer.
+class TextCanvas : public Q3CellCanvas {
+public:
+    TextCanvas(char* text, size_t size) : text_(text), size_(size), used_(0) { text_[0] = '\0'; }
+    void setTextColour(uint32_t) {}
+    void drawDot(uint32_t, int, int, int, int) {}
+    int drawCharacter(int, int, unsigned char character) {
+        if ((used_ == 0 && character == ' ') || used_ + 1 >= size_) return 0;
+        text_[used_++] = (char)character;
+        text_[used_] = '\0';
+        return 1;
+    }
+
+private:
+    char* text_;
+    size_t size_;
+    size_t used_;
+};
+
+}  // namespace
+
+void Q3_shownPlayerText(const char* cell, char* text, size_t size) {
+    if (text == NULL || size == 0) return;
+    TextCanvas canvas(text, size);
+    if (cell != NULL) Q3_walkPlayerCell(cell, 0, 0, 0, canvas);
+}

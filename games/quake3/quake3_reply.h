@@ -98,4 +98,8 @@ protected:
 // its marker's dot, double quotes are hidden. Never reads past the text's end.
 void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCanvas& canvas);
 
+// The text a Player cell shows: the characters its walk paints, without the blanks
+// before the first, at most size - 1 of them and terminated.
+void Q3_shownPlayerText(const char* cell, char* text, size_t size);
+
 #endif

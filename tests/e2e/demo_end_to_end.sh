@@ -54,8 +54,12 @@ check "every panel accepted its server's reply" test "$(count '"status": ""')" =
 for name in "OSP CTF" "Kingpin Bar Room" "Half Life Crossfire" "UT DeathMatch"; do
     check "a panel names the server \"Fragscope Demo | $name\"" grep -q "\"hostName\": \"Fragscope Demo | $name\"" "$J"
 done
-for player in '\"^1Vex^7ter\"' '\"Nicky Blue\"' '"Crowbar"' '"Raptor"'; do
+# Names as the lists show them: without Quake 3's colour codes or the quotes around them.
+for player in '"Vexter"' '"Nicky Blue"' '"Crowbar"' '"Raptor"'; do
     check "the players list holds $player" grep -qF "$player" "$J"
+done
+for game in quake3 kingpin halflife unreal; do
+    check "a panel says its game is $game" grep -qF "\"game\": \"$game\"}" "$J"
 done
 check "every panel lists players" test "$(count '"players": {"columns"')" = 4
 check "the plug-in gave back all host memory" grep -q '"hostBlocksUnfreed": 0}' "$J"

@@ -13,10 +13,16 @@ players as (score, name) with the game's extra column, sorted, so readers line u
 GAME is quake3, halflife or unreal. Comparison texts are printed on a difference.
 """
 import json
+import re
 import sys
 
 
 HALFLIFE_INFO_NOT_SHOWN = {"protocol", "sv_type", "sv_os", "mod", "bots", "dedicated", "version"}
+
+
+def shown_name(name):
+    """A Quake 3 name as the panel's list shows it: a caret and a digit are a colour."""
+    return re.sub(r"\^[0-9]", "", name)
 
 
 def time_text(seconds):
@@ -32,8 +38,8 @@ def panel(path, index):
     rules = [list(r) for r in embed["rules"]["rows"]] if embed.get("rules") else []
     players = []
     for row in embed["players"]["rows"] if embed.get("players") else []:
-        if kind == "quake3":      # Ping, Score, "Player"
-            players.append([row[1], row[2][1:-1] if row[2].startswith('"') else row[2], row[0]])
+        if kind == "quake3":      # Ping, Score, Player (as the list shows it)
+            players.append([row[1], row[2], row[0]])
         elif kind == "halflife":  # Time, Score, Player
             players.append([row[1], row[2], row[0]])
         else:                     # Ping, Score, Player
@@ -69,7 +75,7 @@ def quakestat(path, game):
             continue
         f = line.split("\t")
         if game == "quake3":      # name, frags, ping
-            players.append([f[1], f[0], f[2]])
+            players.append([f[1], shown_name(f[0]), f[2]])
         elif game == "halflife":  # name, frags, connect time in seconds
             players.append([f[1], f[0], time_text(float(f[2]))])
         else:                     # name, frags, ping, team, skin, mesh, face

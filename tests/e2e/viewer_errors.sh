@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The viewer under Wine as a host: attributes reach NPP_New in page order, an embed of a
 # type the plug-in does not serve gets none, and bad pages, DLLs that are not plug-ins
-# and a refused host table give a clear message and exit code 1, not a crash.
+# and a refused host table give a clear message and exit code 1, not a crash; the report
+# reads the panels through their scriptable objects.
 #
 #   viewer_errors.sh VIEWER.exe PLUGIN.dll
 set -euo pipefail
@@ -43,6 +44,18 @@ expect order 0 '"server": "127.0.0.1", "port": "2"'
 expect order 0 '"server": "first.invalid", "port": "1"'
 expect order 0 '"state": "no plug-in for this type"'
 expect order 0 'no plug-in for type "application/x-unknown"'
+expect order 0 '"game": "kingpin"'
+
+# The report reads each panel through its scriptable object only: a host table without
+# scripting gets none, and the report has no panel to give.
+run no-scripting --json --host-version 0.13 "$DLL" "$WORK/order.html"
+expect no-scripting 0 '"state": "running"'
+if [ "$(grep -c '"panel": null' "$WORK/no-scripting.out")" = 3 ] && ! grep -q '"server": "127.0.0.1"' "$WORK/no-scripting.out"; then
+    echo "ok:   no-scripting: no panel is read"
+else
+    echo "FAIL: no-scripting: a panel was read without the scriptable object"; cat "$WORK/no-scripting.out"
+    failures=$((failures + 1))
+fi
 
 printf '<p>\n<embed type="application/x-fragscope-plugin" width=200\n' > "$WORK/unclosed.html"
 run unclosed "$DLL" "$WORK/unclosed.html"

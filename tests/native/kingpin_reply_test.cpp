@@ -131,4 +131,25 @@ TEST(KingpinCompare, PingAndScoreByNumberPlayerByLettersAndDigits) {
     }
 }
 
+TEST(KingpinCell, ShownTextLeavesOutTheQuotes) {
+    struct {
+        const char* cell;
+        size_t size;
+        const char* shown;
+    } cases[] = {
+        {"\"Nicky Blue\"", 32, "Nicky Blue"},
+        {"\"a\"b\"", 32, "ab"},
+        {"plain", 32, "plain"},
+        {"\"Nicky Blue\"", 6, "Nicky"},  // bounded by the buffer
+        {"\"\"", 32, ""},
+    };
+    for (const auto& c : cases) {
+        char shown[32];
+        memset(shown, 'X', sizeof shown);
+        KP_shownPlayerText(c.cell, shown, c.size);
+        EXPECT_STREQ(c.shown, shown) << c.cell;
+        if (c.size < sizeof shown) EXPECT_EQ('X', shown[c.size]) << "written past the buffer: " << c.cell;
+    }
+}
+
 }  // namespace

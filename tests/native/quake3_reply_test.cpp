@@ -659,6 +659,31 @@ TEST(Quake3Cell, BackslashNearTheEndStopsTheWalk) {
     }
 }
 
+TEST(Quake3Cell, ShownTextIsWhatTheWalkPaints) {
+    struct {
+        const char* cell;
+        size_t size;
+        const char* shown;
+    } cases[] = {
+        {"\"^1Vex^7ter\"", 64, "Vexter"},
+        {"\\20012R \"^1A^7b\"", 64, "Ab"},          // the marker is a dot, the blank after it left out
+        {"\\07000D ^6<<S", 64, "<<S"},             // a group header row
+        {"\\2147603648B x", 64, "x"},
+        {"^x^", 64, "^x^"},                          // a caret without a digit is painted
+        {"ab\\2001", 64, "ab"},                      // a prefix cut short ends the walk
+        {"\"^1Vex^7ter\"", 4, "Vex"},                // bounded by the buffer
+        {"\"^1Vex^7ter\"", 1, ""},
+        {"", 64, ""},
+    };
+    for (const auto& c : cases) {
+        char shown[64];
+        memset(shown, 'X', sizeof shown);
+        Q3_shownPlayerText(c.cell, shown, c.size);
+        EXPECT_STREQ(c.shown, shown) << c.cell << " in " << c.size;
+        if (c.size < sizeof shown) EXPECT_EQ('X', shown[c.size]) << "written past the buffer: " << c.cell;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Replies composed in the format real servers of the engine send
 

@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include <string>
+
 #include "core/text.h"
 
 TEST(CopyText, AlwaysTruncatesAndTerminates) {
@@ -68,4 +70,60 @@ TEST(FormatInt, WritesSignedDecimal) {
     char small[3];
     formatInt(small, sizeof small, 12345);
     EXPECT_STREQ("12", small);
+}
+
+TEST(WholeNumber, OnlyATextThatIsExactlyANumber) {
+    struct {
+        const char* text;
+        size_t size;
+        int ok;
+        int32_t value;
+    } cases[] = {
+        {"23", 12, 1, 23},       {"0", 12, 1, 0},           {"-1", 12, 1, -1},
+        {"999999999", 12, 1, 999999999},
+        {"1000000000", 12, 0, 0},  // ten digits may not fit
+        {"", 12, 0, 0},          {"-", 12, 0, 0},           {"23 ms", 12, 0, 0},
+        {" 23", 12, 0, 0},       {"2x", 12, 0, 0},
+        {"123", 3, 0, 0},  // no terminator within the field
+    };
+    for (const auto& c : cases) {
+        int32_t value = 77;
+        EXPECT_EQ(c.ok, wholeNumber(c.text, c.size, &value)) << c.text;
+        EXPECT_EQ(c.ok ? c.value : 77, value) << c.text;
+    }
+}
+
+TEST(Latin1AndUtf8, RoundTripEveryByte) {
+    char latin1[255];
+    for (int i = 0; i < 255; i++) latin1[i] = (char)(i + 1);
+    size_t length = utf8LengthOfLatin1(latin1, sizeof latin1);
+    EXPECT_EQ(127u + 2u * 128u, length);
+    std::string utf8(length, '\0');
+    latin1ToUtf8(latin1, sizeof latin1, &utf8[0]);
+    EXPECT_EQ("\xC3\xA9", utf8.substr(127 + 2 * (0xE9 - 0x80), 2)) << "e acute";
+    char back[256];
+    ASSERT_EQ(255, utf8ToLatin1(utf8.data(), utf8.size(), back, sizeof back));
+    EXPECT_EQ(0, memcmp(latin1, back, sizeof latin1));
+    EXPECT_EQ('\0', back[255]);
+}
+
+TEST(Latin1AndUtf8, Utf8ThatLatin1CannotHoldOrThatDoesNotFit) {
+    struct {
+        std::string utf8;
+        size_t size;
+        int result;
+    } cases[] = {
+        {"sv_hostname", 32, 11},
+        {"", 1, 0},
+        {"\xE2\x82\xAC", 32, -1},  // the euro sign
+        {"\xC3", 32, -1},          // cut short
+        {"\xC3(", 32, -1},         // no continuation byte
+        {"\x80", 32, -1},
+        {"abcd", 4, -1},  // no room for the terminator
+        {"abc", 4, 3},
+    };
+    for (const auto& c : cases) {
+        char out[32];
+        EXPECT_EQ(c.result, utf8ToLatin1(c.utf8.data(), c.utf8.size(), out, c.size)) << c.utf8;
+    }
 }

@@ -259,7 +259,7 @@ TEST(ViewerOptions, TheCommandLineIsReadWithItsDefaults) {
     ASSERT_TRUE(parseViewerOptions(3, plain, o, error)) << error;
     EXPECT_EQ(o.pluginPath, "p.dll");
     EXPECT_EQ(o.pagePath, "page.html");
-    EXPECT_EQ(o.hostVersion, 0x0009);
+    EXPECT_EQ(o.hostVersion, 0x000E) << "a host with scripting, through which the report reads the panels";
     EXPECT_EQ(o.seconds, 0);  // a window stays open until closed
     EXPECT_FALSE(o.printJson);
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/win.h"
+#include "tools/viewer/script_host.h"
 #include "tools/viewer/viewer.h"
 
 namespace {
@@ -41,7 +42,12 @@ const char* hostUserAgent(NPP) { return "Fragscope viewer/1.0"; }
 void hostReloadPlugins(NPBool) {}
 void* hostGetJavaEnv(void) { return NULL; }
 void* hostGetJavaPeer(NPP) { return NULL; }
-NPError hostGetValue(NPP, int, void*) { return NPERR_GENERIC_ERROR; }
+// The page's window is the one value the viewer gives: scripts make their lists with it.
+NPError hostGetValue(NPP, int variable, void* value) {
+    if (variable != NPNVWindowNPObject || value == NULL) return NPERR_GENERIC_ERROR;
+    *(NPObject**)value = scriptWindowObject();
+    return NPERR_NO_ERROR;
+}
 NPError hostSetValue(NPP, int, void*) { return NPERR_GENERIC_ERROR; }
 
 void hostInvalidateRect(NPP instance, NPRect* rect) {
@@ -89,6 +95,7 @@ void fillHostTable(NPNetscapeFuncs* table, uint16_t version) {
     table->invalidaterect = hostInvalidateRect;
     table->invalidateregion = hostInvalidateRegion;
     table->forceredraw = hostForceRedraw;
+    fillScriptingEntries(table);
 }
 
 long hostBlocksOutstanding(void) { return blocksOutstanding; }

@@ -8,7 +8,7 @@ const char VIEWER_USAGE[] =
     "  DLL of its own bitness that serves a type of the page, named by the \"Path\" of a key\n"
     "  under HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE Software\\MozillaPlugins, or found as\n"
     "  plugins\\np*.dll beside the viewer.\n"
-    "  --host-version M.N   version of the host table given to the plug-in (default 0.9)\n"
+    "  --host-version M.N   version of the host table given to the plug-in (default 0.14)\n"
     "  --screenshot FILE    save a PNG of the page when it closes (default after 5 s)\n"
     "  --json               print each embed's texts and lists as JSON when it closes\n"
     "  --seconds N          close the page after N seconds\n"

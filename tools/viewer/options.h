@@ -9,7 +9,7 @@
 struct ViewerOptions {
     std::string pluginPath;  // empty: the installed plug-ins are searched, as a browser does
     std::string pagePath;
-    uint16_t hostVersion = 0x0009;  // major in the high byte, minor in the low: 0.9
+    uint16_t hostVersion = 0x000E;  // major in the high byte, minor in the low: 0.14, with scripting
     std::string screenshotPath;     // headless: a PNG of the page is written here
     bool printJson = false;         // headless: each embed's texts and lists go to standard output
     int seconds = 0;                // closes the page after this many seconds; 0 keeps it open

@@ -1,75 +1,78 @@
-// The headless report: what each embed shows, read from its windows as a user sees it.
+// The headless report: what each embed shows, read through its scriptable object as a
+// page's script reads it.
 #include <string.h>
 
-#include "panel/plugin_instance.h"
-#include "resources/resource.h"
+#include "core/text.h"
+#include "tools/viewer/script_host.h"
 #include "tools/viewer/viewer.h"
 
 namespace {
 
-std::string quoted(const char* text) { return "\"" + jsonString(text) + "\""; }
+typedef std::vector<std::string> Cells;
 
-// A text field of the instance record, read no further than its array.
-std::string field(const char* text, size_t size) { return quoted(std::string(text, strnlen(text, size)).c_str()); }
+std::string quoted(const std::string& text) { return "\"" + jsonString(text.c_str()) + "\""; }
 
-std::string listColumns(HWND list) {
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    int count = header != NULL ? (int)SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) : 0;
-    std::string json = "[";
-    for (int c = 0; c < count; c++) {
-        char title[128] = "";
-        LVCOLUMNA column = {};
-        column.mask = LVCF_TEXT;
-        column.pszText = title;
-        column.cchTextMax = sizeof title;
-        SendMessageA(list, LVM_GETCOLUMNA, c, (LPARAM)&column);
-        json += (c > 0 ? ", " : "") + quoted(title);
+// Scripts get UTF-8; the report keeps the panel's own Latin-1 bytes, as it always has.
+std::string latin1(const std::string& utf8) {
+    std::vector<char> text(utf8.size() + 1);
+    return utf8ToLatin1(utf8.data(), utf8.size(), text.data(), text.size()) >= 0 ? std::string(text.data()) : utf8;
+}
+
+struct PanelReader {
+    NPP npp;
+    NPObject* object;
+
+    std::string text(const char* name) const { return latin1(scriptProperty(npp, object, name).text); }
+    // A figure as the panel shows it: its number, or nothing while no reply shows.
+    std::string figure(const char* name) const {
+        ScriptValue value = scriptProperty(npp, object, name);
+        return value.kind == ScriptValue::NUMBER ? std::to_string((long long)value.number) : std::string();
     }
+    int count(const char* name) const {
+        ScriptValue value = scriptProperty(npp, object, name);
+        return value.kind == ScriptValue::NUMBER ? (int)value.number : 0;
+    }
+    std::vector<Cells> rows(const char* countName, const char* method) const {
+        std::vector<Cells> rows;
+        int total = count(countName);
+        for (int i = 0; i < total; i++) {
+            ScriptValue row = scriptCall(npp, object, method, {scriptInt(i)});
+            Cells cells;
+            for (const std::string& cell : row.list) cells.push_back(latin1(cell));
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    Cells columns(const char* name) const {
+        Cells cells;
+        for (const std::string& cell : scriptProperty(npp, object, name).list) cells.push_back(latin1(cell));
+        return cells;
+    }
+};
+
+std::string cellList(const Cells& cells) {
+    std::string json = "[";
+    for (size_t c = 0; c < cells.size(); c++) json += (c > 0 ? ", " : "") + quoted(cells[c]);
     return json + "]";
 }
 
-std::string cellText(HWND list, int row, int column) {
-    char text[260] = "";
-    LVITEMA item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
-    return text;
+std::string describeList(const Cells& columns, const std::vector<Cells>& rows) {
+    std::string json = "{\"columns\": " + cellList(columns) + ", \"rows\": [";
+    for (size_t r = 0; r < rows.size(); r++) json += (r > 0 ? ",\n        " : "\n        ") + cellList(rows[r]);
+    return json + (rows.empty() ? "]}" : "\n      ]}");
 }
 
-std::string listRows(HWND list) {
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    int columns = header != NULL ? (int)SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) : 0;
-    int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-    std::string json = "[";
-    for (int r = 0; r < rows; r++) {
-        json += r > 0 ? ",\n        [" : "\n        [";
-        for (int c = 0; c < columns; c++) json += (c > 0 ? ", " : "") + quoted(cellText(list, r, c).c_str());
-        json += "]";
-    }
-    return json + (rows > 0 ? "\n      ]" : "]");
-}
-
-std::string describeList(HWND site, int id) {
-    HWND list = GetDlgItem(site, id);
-    // A panel without a reply keeps its lists hidden.
-    if (list == NULL || !IsWindowVisible(list)) return "null";
-    return "{\"columns\": " + listColumns(list) + ", \"rows\": " + listRows(list) + "}";
-}
-
-// The panel's texts live in the plug-in's instance record; the viewer is built from the
-// same headers as the plug-in, so it reads them for a Fragscope library only.
-std::string describePanel(const EmbedSite& site) {
-    const PluginInstance* record = (const PluginInstance*)site.npp.pdata;
-    if (record == NULL) return "null";
-    std::string port = record->port != NULL ? quoted(record->port) : "null";
-    return std::string("{") + "\"status\": " + field(record->statusText, sizeof record->statusText) +
-           ", \"hostName\": " + field(record->hostName, sizeof record->hostName) +
-           ", \"server\": " + field(record->server, sizeof record->server) + ", \"port\": " + port +
-           ", \"ping\": " + field(record->pingText, sizeof record->pingText) +
-           ", \"players\": " + field(record->playerCountText, sizeof record->playerCountText) +
-           ", \"maxPlayers\": " + field(record->maxPlayersText, sizeof record->maxPlayersText) + "}";
+// The server property is "host:port"; the report gives both halves, as the embed named them.
+std::string describePanel(const PanelReader& panel) {
+    std::string address = panel.text("server");
+    size_t colon = address.rfind(':');
+    std::string server = colon == std::string::npos ? address : address.substr(0, colon);
+    std::string port = colon == std::string::npos ? "null" : quoted(address.substr(colon + 1));
+    return "{\"status\": " + quoted(panel.text("status")) + ", \"hostName\": " + quoted(panel.text("hostName")) +
+           ", \"server\": " + quoted(server) + ", \"port\": " + port + ", \"ping\": " + quoted(panel.figure("ping")) +
+           ", \"players\": " + quoted(panel.figure("players")) +
+           ", \"maxPlayers\": " + quoted(panel.figure("maxPlayers")) + ", \"game\": " + quoted(panel.text("game")) +
+           "}";
 }
 
 const char* stateName(SiteState state) {
@@ -83,20 +86,25 @@ const char* stateName(SiteState state) {
 
 }  // namespace
 
-std::string describeEmbed(const EmbedSite& site, bool isFragscope) {
+std::string describeEmbed(const EmbedSite& site, NPObject* object) {
     std::string json = "  {\"embed\": " + std::to_string(site.index) + ", \"line\": " +
-                       std::to_string(site.embed->line) + ", \"type\": " + quoted(site.type.c_str()) +
+                       std::to_string(site.embed->line) + ", \"type\": " + quoted(site.type) +
                        ", \"width\": " + std::to_string(site.embed->width) +
                        ", \"height\": " + std::to_string(site.embed->height) + ",\n    \"attributes\": [";
     for (size_t i = 0; i < site.names.size(); i++)
-        json += (i > 0 ? ", [" : "[") + quoted(site.names[i].c_str()) + ", " + quoted(site.values[i].c_str()) + "]";
+        json += (i > 0 ? ", [" : "[") + quoted(site.names[i]) + ", " + quoted(site.values[i]) + "]";
     json += "],\n    \"state\": " + quoted(stateName(site.state));
     if (site.state == SITE_REFUSED) json += ", \"error\": " + std::to_string(site.newError);
-    if (!site.statusMessage.empty()) json += ", \"statusLine\": " + quoted(site.statusMessage.c_str());
+    if (!site.statusMessage.empty()) json += ", \"statusLine\": " + quoted(site.statusMessage);
     if (site.shownMs >= 0) json += ", \"shownMs\": " + std::to_string(site.shownMs);
-    bool running = site.state == SITE_RUNNING && site.hwnd != NULL;
-    json += ",\n    \"panel\": " + (running && isFragscope ? describePanel(site) : std::string("null"));
-    json += ",\n    \"rules\": " + (running ? describeList(site.hwnd, IDC_RULESLIST) : std::string("null"));
-    json += ",\n    \"players\": " + (running ? describeList(site.hwnd, IDC_PLAYERSLIST) : std::string("null"));
+    PanelReader panel = {(NPP)&site.npp, object};
+    bool readable = object != NULL && scriptHas(panel.npp, object, "status", false);
+    // The lists show while the panel shows a reply, and its ping with them.
+    bool replyShown = readable && scriptProperty(panel.npp, object, "ping").kind == ScriptValue::NUMBER;
+    json += ",\n    \"panel\": " + (readable ? describePanel(panel) : std::string("null"));
+    json += ",\n    \"rules\": " +
+            (replyShown ? describeList(panel.columns("ruleColumns"), panel.rows("ruleCount", "rule")) : "null");
+    json += ",\n    \"players\": " +
+            (replyShown ? describeList(panel.columns("playerColumns"), panel.rows("playerCount", "player")) : "null");
     return json + "}";
 }

@@ -159,15 +159,27 @@ void destroyInstance(Viewer& viewer, EmbedSite& site) {
 
 // ---- The page window
 
+// Each panel is read as a page's script reads it: through its scriptable object, which
+// the viewer gives back when the embed is described.
+std::string describeSite(Viewer& viewer, EmbedSite& site) {
+    NPObject* panel = NULL;
+    bool running = site.state == SITE_RUNNING && !site.destroyed;
+    if (running && viewer.pluginFuncs.getvalue != NULL &&
+        viewer.pluginFuncs.getvalue(&site.npp, NPPVpluginScriptableNPObject, &panel) != NPERR_NO_ERROR)
+        panel = NULL;
+    std::string json = describeEmbed(site, panel);
+    if (panel != NULL) viewer.hostFuncs.releaseobject(panel);
+    return json;
+}
+
 void takeReport(Viewer& viewer) {
-    bool isFragscope = viewer.library.internalName == "Fragscope";
     std::string json = "{\"page\": \"" + jsonString(viewer.options.pagePath.c_str()) + "\", \"title\": \"" +
                        jsonString(viewer.page.title.c_str()) + "\",\n \"plugin\": \"" +
                        jsonString(viewer.options.pluginPath.c_str()) + "\", \"pluginFoundIn\": \"" +
                        jsonString(viewer.pluginPlace.empty() ? "the command line" : viewer.pluginPlace.c_str()) +
                        "\",\n \"embeds\": [\n";
     for (size_t i = 0; i < viewer.sites.size(); i++)
-        json += (i > 0 ? ",\n" : "") + describeEmbed(*viewer.sites[i], isFragscope);
+        json += (i > 0 ? ",\n" : "") + describeSite(viewer, *viewer.sites[i]);
     viewer.report = json + "\n ]";
 }
 

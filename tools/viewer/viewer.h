@@ -41,9 +41,10 @@ struct EmbedSite {
 HWND embedWindow(NPP instance);
 void setEmbedStatus(NPP instance, const char* message);
 
-// Each embed as JSON: its attributes and state, the panel texts of a Fragscope
-// instance, and the contents of the rules and players lists (in their shown order).
-std::string describeEmbed(const EmbedSite& site, bool isFragscope);
+// Each embed as JSON: its attributes and state and, read through the instance's scriptable
+// object (null when it gave none), the panel's texts and its rules and players (in their
+// shown order).
+std::string describeEmbed(const EmbedSite& site, NPObject* panel);
 
 // Copies the client area of window, child windows included, into a PNG file.
 bool saveScreenshot(HWND window, const char* path, std::string& error);

@@ -1,5 +1,6 @@
 #include "tests/wine/support/plugin_host.h"
 #include "tests/wine/support/process_counts.h"
+#include "tools/viewer/script_host.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -88,6 +89,13 @@ std::string pluginPath() {
     return (slash == std::string::npos ? std::string() : dir.substr(0, slash + 1)) + "NPSrvwatch.dll";
 }
 
+// The page's window, for the lists the plug-in's scriptable object makes.
+static NPError hostGetValue(NPP, int variable, void* value) {
+    if (variable != NPNVWindowNPObject || value == NULL) return NPERR_GENERIC_ERROR;
+    *(NPObject**)value = scriptWindowObject();
+    return NPERR_NO_ERROR;
+}
+
 // A browser calls NP_GetEntryPoints and NP_Initialize as stdcall functions that pop their
 // argument; its own stack is corrupted when they don't. The 32-bit host makes both calls
 // through this check, which a mistaken calling convention fails on the spot.
@@ -124,6 +132,8 @@ PluginHost::PluginHost(uint16_t hostVersion, bool initializeNow)
     browser.version = hostVersion;
     browser.memalloc = countingAlloc;
     browser.memfree = countingFree;
+    browser.getvalue = hostGetValue;
+    fillScriptingEntries(&browser);
     module = LoadLibraryA(pluginPath().c_str());
     if (module == NULL) {
         fprintf(stderr, "cannot load %s (error %lu)\n", pluginPath().c_str(), GetLastError());
