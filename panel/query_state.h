@@ -10,6 +10,7 @@
 #include "core/win.h"
 
 struct PluginInstance;
+struct ReceiveThread;  // query/receive_thread.cpp
 
 struct QueryDatagram {
     const char* bytes;
@@ -21,10 +22,10 @@ struct QueryDatagram {
 enum PingRule { PING_BEFORE_EVERY_READ, PING_AT_FIRST_DATAGRAM };
 
 struct QueryState {
-    // Where a receive thread watches the query's socket (query/receive_thread.cpp): its
-    // thread and place there, while watched. The thread stamps the first datagram's
-    // arrival since the last read into arrivalTime and then sets arrived.
-    struct ReceiveThread* receiveThread;  // null while the socket is not watched
+    // Where a receive thread watches the query's socket: its thread and place there,
+    // while watched. The thread stamps the first datagram's arrival since the last read
+    // into arrivalTime and then sets arrived.
+    ReceiveThread* receiveThread;  // null while the socket is not watched
     int receivePlace;
     volatile LONG arrived;   // 1 once arrivalTime holds the first datagram's arrival
     int64_t arrivalTime;

@@ -225,7 +225,11 @@ int watchQuerySocket(PluginInstance* instance, HWND target) {
         query->arrived = 0;
     }
     LeaveCriticalSection(&thread->lock);
-    if (!armed) return 0;
+    if (!armed) {
+        // A thread is kept only for the instances it serves.
+        if (receiveClients == NULL) stopReceiveThreads();
+        return 0;
+    }
     // The thread notes the place's new socket now rather than when its datagram comes, so
     // that the datagram's stamp is the one taken on waking.
     SetEvent(thread->events[0]);

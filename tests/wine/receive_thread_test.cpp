@@ -240,6 +240,34 @@ TEST(ReceiveThread, ALonePanelsThreadEndsBeforeNPP_DestroyReturns) {
     if (handles != 0) EXPECT_LT(handlesOfThisProcess(), handles + 20) << "handles were left behind";
 }
 
+// The socket layer refuses to watch the first query's socket: the panel says so, and the
+// thread started for it does not stay without a panel to serve.
+typedef int(WSAAPI* EventSelectCall)(SOCKET, WSAEVENT, long);
+int WSAAPI refusedEventSelect(SOCKET, WSAEVENT, long) {
+    WSASetLastError(WSAENETDOWN);
+    return SOCKET_ERROR;
+}
+
+TEST(ReceiveThread, ASocketThatCannotBeWatchedLeavesNoThread) {
+    PluginHost host;
+    PluginCalls calls(host);
+    ASSERT_TRUE(calls.complete());
+    FakeUdpServer server(fswin::answer(fswin::goodReply()));
+    void* eventSelect = fstest::patchImport(host.module, "ws2_32.dll", "WSAEventSelect", (void*)refusedEventSelect);
+    ASSERT_NE(nullptr, eventSelect);
+    {
+        Embed embed(host, fswin::KINGPIN_MIME, serverAttributes(server), 300, 100);
+        EXPECT_STREQ("Select error (10050)", embed.record()->statusText);
+        EXPECT_EQ(1, PluginCalls::started());
+        EXPECT_EQ(0, PluginCalls::running()) << "a thread stayed with no panel to serve";
+        fstest::patchImport(host.module, "ws2_32.dll", "WSAEventSelect", eventSelect);
+        SendMessageA(embed.window(), WM_COMMAND, IDC_REFRESH, 0);
+        EXPECT_TRUE(shown(embed));
+        EXPECT_EQ(1, PluginCalls::running());
+    }
+    EXPECT_EQ(0, PluginCalls::running());
+}
+
 // The threads a page needs for its open sockets: one for every 63.
 int threadsFor(int sockets) { return (sockets + 62) / 63; }
 
