@@ -79,6 +79,8 @@ void forgetAllLookups(void) {
     }
 }
 
+// The socket is taken off its thread before it is closed: the thread never asks a closed
+// socket, nor one that took its number since.
 void closeQuerySocket(PluginInstance* instance) {
     unwatchQuerySocket(instance);
     if (instance->sock != INVALID_SOCKET) {
