@@ -1,5 +1,6 @@
-// What one query keeps beside its socket: the receive thread that stamps each arrival,
-// and the name lookup that runs before the send when the server is no dotted address.
+// What one query keeps beside its socket: its place with the receive thread that stamps
+// each arrival, and the name lookup that runs before the send when the server is no
+// dotted address.
 // It lives in the instance record, all zero before the first query.
 #ifndef FRAGSCOPE_QUERY_STATE_H
 #define FRAGSCOPE_QUERY_STATE_H
@@ -9,6 +10,7 @@
 #include "core/win.h"
 
 struct PluginInstance;
+struct ReceiveThread;  // query/receive_thread.cpp
 
 struct QueryDatagram {
     const char* bytes;
@@ -20,21 +22,18 @@ struct QueryDatagram {
 enum PingRule { PING_BEFORE_EVERY_READ, PING_AT_FIRST_DATAGRAM };
 
 struct QueryState {
-    // The instance's receive thread: waits on the armed socket's read event and on
-    // stopEvent, stamps the first datagram's arrival and posts WM_SERVERREPLY to target
-    // for every read event. It outlives a query and ends with the instance's window.
-    HANDLE thread;           // null while no thread runs
-    HANDLE stopEvent;
-    HANDLE readEvent;
-    HANDLE readyEvent;       // set by the thread once it waits; only while it starts
-    CRITICAL_SECTION armLock;  // initialized while the thread runs; guards target and watched
-    HWND target;
-    SOCKET watched;          // INVALID_SOCKET while disarmed
+    // Where a receive thread watches the query's socket: its thread and place there,
+    // while watched. The thread stamps the first datagram's arrival since the last read
+    // into arrivalTime and then sets arrived.
+    ReceiveThread* receiveThread;  // null while the socket is not watched
+    int receivePlace;
     volatile LONG arrived;   // 1 once arrivalTime holds the first datagram's arrival
     int64_t arrivalTime;
     int64_t sendTime;
-    PluginInstance* owner;   // for the list of running threads that the plug-in's stop ends
-    QueryState* nextRunning;
+    // Among the instances the receive threads serve, from the first query until the
+    // instance leaves its window.
+    int receiveClient;
+    PluginInstance* nextReceiveClient;
 
     // The name lookup: its task while one runs, the buffer the socket layer answers into,
     // and what the module sends once the address is known.

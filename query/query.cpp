@@ -6,160 +6,14 @@
 
 #include "core/text.h"
 #include "query/notify_window.h"
+#include "query/receive_thread.h"
 #include "resources/resource.h"
-
-enum { RECEIVE_THREAD_STACK = 64 * 1024 };
-
-// Instances whose receive thread runs, so that the plug-in's stop can end them all. Only
-// the browser's thread reads or changes it.
-static QueryState* runningQueries = NULL;
 
 static void setSocketError(PluginInstance* instance, const char* format) {
     snprintf(instance->statusText, sizeof instance->statusText, format, WSAGetLastError());
 }
 
 static HWND queryNotifyWindow(void);
-
-static int64_t timeStamp() {
-    LARGE_INTEGER now;
-    if (QueryPerformanceCounter(&now)) return now.QuadPart;
-    return (int64_t)GetTickCount();
-}
-
-// Milliseconds between two time stamps, truncated.
-static int64_t elapsedMilliseconds(int64_t from, int64_t to) {
-    LARGE_INTEGER frequency;
-    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0)
-        return ((to - from) * 1000) / frequency.QuadPart;
-    return to - from;
-}
-
-// ---- the receive thread
-// One per instance while the instance holds its window: made with the first query,
-// armed with each query's socket and disarmed when that socket closes, stopped and
-// joined when the instance leaves its window, is destroyed or the plug-in stops. Making a
-// thread for every query and waiting until it ran cost the browser's thread 3 to 26 ms
-// a query under Wine.
-
-// Under armLock: the socket it watches and the window it posts to, both set by the
-// browser's thread; a socket is disarmed before it is closed, so the thread never asks
-// a closed socket. The arrival is stamped once the lock is held, so that a wake-up meant
-// for a socket closed meanwhile cannot stamp the next query's datagram early.
-static void takeArrival(QueryState* query) {
-    EnterCriticalSection(&query->armLock);
-    int64_t now = timeStamp();
-    WSANETWORKEVENTS happened;
-    // Asking the socket resets the event; with no socket to ask, the thread resets it.
-    int asked = query->watched != INVALID_SOCKET &&
-                WSAEnumNetworkEvents(query->watched, query->readEvent, &happened) != SOCKET_ERROR;
-    if (!asked) WSAResetEvent(query->readEvent);
-    if (asked && (happened.lNetworkEvents & FD_READ) != 0) {
-        if (InterlockedCompareExchange(&query->arrived, 0, 0) == 0) {
-            query->arrivalTime = now;
-            InterlockedExchange(&query->arrived, 1);
-        }
-        PostMessageA(query->target, WM_SERVERREPLY, (WPARAM)query->watched,
-                     WSAMAKESELECTREPLY(FD_READ, happened.iErrorCode[FD_READ_BIT]));
-    }
-    LeaveCriticalSection(&query->armLock);
-}
-
-// Waits for the armed socket's read event, stamps the first arrival since the last read
-// and posts WM_SERVERREPLY as the socket layer's own notification would. Touches no
-// window but through PostMessage; reads and writes only its instance's query state.
-static DWORD WINAPI watchArrivals(LPVOID parameter) {
-    QueryState* query = (QueryState*)parameter;
-    HANDLE events[2] = {query->stopEvent, query->readEvent};
-    SetEvent(query->readyEvent);
-    for (;;) {
-        DWORD woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        if (woke != WAIT_OBJECT_0 + 1) return 0;
-        takeArrival(query);
-    }
-}
-
-static void closeHandle(HANDLE* handle) {
-    if (*handle != NULL) CloseHandle(*handle);
-    *handle = NULL;
-}
-
-static void unlinkRunning(QueryState* query) {
-    for (QueryState** link = &runningQueries; *link != NULL; link = &(*link)->nextRunning) {
-        if (*link == query) {
-            *link = query->nextRunning;
-            break;
-        }
-    }
-    query->nextRunning = NULL;
-}
-
-static void stopReceiveThread(QueryState* query) {
-    if (query->thread != NULL) {
-        SetEvent(query->stopEvent);
-        WaitForSingleObject(query->thread, INFINITE);
-        closeHandle(&query->thread);
-        DeleteCriticalSection(&query->armLock);
-        unlinkRunning(query);
-    }
-    closeHandle(&query->stopEvent);
-    if (query->readEvent != NULL) WSACloseEvent(query->readEvent);
-    query->readEvent = NULL;
-}
-
-// Starts the instance's thread, unarmed; returns once it waits, so that the first
-// query's reply, arriving right after the send, is stamped when it arrives.
-static int startReceiveThread(PluginInstance* instance) {
-    QueryState* query = &instance->query;
-    query->stopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
-    query->readEvent = WSACreateEvent();
-    if (query->readEvent == WSA_INVALID_EVENT) query->readEvent = NULL;
-    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, NULL);
-    int started = query->stopEvent != NULL && query->readEvent != NULL && ready != NULL;
-    if (started) {
-        InitializeCriticalSection(&query->armLock);
-        query->watched = INVALID_SOCKET;
-        query->readyEvent = ready;
-        query->owner = instance;
-        query->thread = CreateThread(NULL, RECEIVE_THREAD_STACK, watchArrivals, query,
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
-        started = query->thread != NULL;
-        if (!started) DeleteCriticalSection(&query->armLock);
-    }
-    if (started) {
-        SetThreadPriority(query->thread, THREAD_PRIORITY_HIGHEST);
-        WaitForSingleObject(ready, INFINITE);
-        query->nextRunning = runningQueries;
-        runningQueries = query;
-    }
-    query->readyEvent = NULL;
-    if (ready != NULL) CloseHandle(ready);
-    if (!started) stopReceiveThread(query);
-    return started;
-}
-
-// Points the thread at the query's socket (its window, its read event), making the
-// thread with the instance's first query.
-static int armReceiveThread(PluginInstance* instance) {
-    QueryState* query = &instance->query;
-    HWND target = queryNotifyWindow();
-    if (target == NULL) return 0;
-    if (query->thread == NULL && !startReceiveThread(instance)) return 0;
-    EnterCriticalSection(&query->armLock);
-    query->target = target;
-    query->arrived = 0;
-    int armed = WSAEventSelect(instance->sock, query->readEvent, FD_READ) != SOCKET_ERROR;
-    query->watched = armed ? instance->sock : INVALID_SOCKET;
-    LeaveCriticalSection(&query->armLock);
-    return armed;
-}
-
-static void disarmReceiveThread(QueryState* query) {
-    if (query->thread == NULL) return;
-    EnterCriticalSection(&query->armLock);
-    query->watched = INVALID_SOCKET;
-    WSAResetEvent(query->readEvent);
-    LeaveCriticalSection(&query->armLock);
-}
 
 // ---- the name lookup
 // Every lookup has a buffer that the socket layer answers into, kept here with its task
@@ -225,8 +79,10 @@ void forgetAllLookups(void) {
     }
 }
 
+// The socket is taken off its thread before it is closed: the thread never asks a closed
+// socket, nor one that took its number since.
 void closeQuerySocket(PluginInstance* instance) {
-    disarmReceiveThread(&instance->query);
+    unwatchQuerySocket(instance);
     if (instance->sock != INVALID_SOCKET) {
         closesocket(instance->sock);
         instance->sock = INVALID_SOCKET;
@@ -236,11 +92,11 @@ void closeQuerySocket(PluginInstance* instance) {
 
 void endQueries(PluginInstance* instance) {
     closeQuerySocket(instance);
-    stopReceiveThread(&instance->query);
+    leaveReceiveThreads(instance);
 }
 
 void endAllQueries(void) {
-    while (runningQueries != NULL) endQueries(runningQueries->owner);
+    for (PluginInstance* client = anyReceiveClient(); client != NULL; client = anyReceiveClient()) endQueries(client);
 }
 
 // The destination port: the port text's value plus the game's offset, when that is a
@@ -250,7 +106,7 @@ static unsigned queryPort(const char* portText, int portOffset) {
     return port >= 1 && port <= 65535 ? (unsigned)port : 0;
 }
 
-// Opens the socket connected to the server, starts the receive thread and sends.
+// Opens the socket connected to the server, has a receive thread watch it and sends.
 static int sendToAddress(PluginInstance* instance, in_addr address) {
     QueryState* query = &instance->query;
     instance->sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -269,7 +125,8 @@ static int sendToAddress(PluginInstance* instance, in_addr address) {
         setSocketError(instance, "Send error (%d)");
         return 0;
     }
-    if (!armReceiveThread(instance)) {
+    HWND target = queryNotifyWindow();
+    if (target == NULL || !watchQuerySocket(instance, target)) {
         setSocketError(instance, "Select error (%d)");
         return 0;
     }
@@ -370,13 +227,11 @@ int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result) {
 
 int queryAwaitsAddress(const PluginInstance* instance) { return instance->query.lookupTask != NULL; }
 
+// A socket closed since its notification was posted is watched no more: the
+// notification stops here.
 static void relayReplyNotification(WPARAM notifiedSocket, LPARAM event) {
-    for (QueryState* query = runningQueries; query != NULL; query = query->nextRunning) {
-        PluginInstance* owner = query->owner;
-        if (owner->sock == INVALID_SOCKET || owner->sock != (SOCKET)notifiedSocket) continue;
-        if (owner->hwnd != NULL) SendMessageA(owner->hwnd, WM_SERVERREPLY, notifiedSocket, event);
-        return;
-    }
+    PluginInstance* owner = instanceWatching((SOCKET)notifiedSocket);
+    if (owner != NULL && owner->hwnd != NULL) SendMessageA(owner->hwnd, WM_SERVERREPLY, notifiedSocket, event);
 }
 
 // ---- the reply

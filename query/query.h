@@ -1,5 +1,6 @@
 // Query mechanics shared by every game module: the name lookup, the socket, the send, the
-// receive thread that stamps arrivals, the ping and the end of a reply.
+// receive threads that stamp arrivals (query/receive_thread.h), the ping and the end of a
+// reply.
 #ifndef FRAGSCOPE_QUERY_H
 #define FRAGSCOPE_QUERY_H
 
@@ -8,19 +9,20 @@
 #include "panel/plugin_instance.h"
 #include "panel/query_state.h"
 
-// Disarms the instance's receive thread, closes the query socket if one is open and
-// forgets it, and gives up a name lookup under way. The thread stays for the next query.
+// Takes the query socket off its receive thread, then closes it if one is open and forgets
+// it, and gives up a name lookup under way. Once it returns, nothing more is notified
+// for that socket. The thread stays for the next query.
 void closeQuerySocket(PluginInstance* instance);
 
-// closeQuerySocket, then stops the instance's receive thread and waits for it: for an
-// instance that leaves its window or is destroyed.
+// closeQuerySocket, and the receive threads serve the instance no more: for an instance
+// that leaves its window or is destroyed. The last one stops and joins the threads.
 void endQueries(PluginInstance* instance);
 
 // The body of every sendQuery. Closes a still-open socket, opens a UDP socket connected
-// to the server (port text's value plus the game's portOffset), arms the receive thread
-// (made with the instance's first query), notes the send time and sends the datagrams. A server given by name is looked up first, away from
-// the window's thread: the answer is then 1 with the lookup under way, and the rest
-// follows in completeServerLookup. A refresh during the lookup waits for the same lookup.
+// to the server (port text's value plus the game's portOffset), gives it to a receive
+// thread (started with a page's first query), notes the send time and sends the datagrams.
+// A server given by name is looked up first, away from the window's thread: the answer is
+// then 1 with the lookup under way, and the rest follows in completeServerLookup. A refresh during the lookup waits for the same lookup.
 // Answers 1, or 0 with statusText set.
 int sendQueryDatagrams(PluginInstance* instance, const QueryDatagram* datagrams, int count);
 
@@ -32,14 +34,16 @@ int completeServerLookup(PluginInstance* instance, WPARAM task, LPARAM result);
 // Whether the query waits for its server's address (no datagram has gone out yet).
 int queryAwaitsAddress(const PluginInstance* instance);
 
-// endQueries for every instance that still has a receive thread; for the plug-in's stop.
+// endQueries for every instance the receive threads still serve, which stops them; for
+// the plug-in's stop.
 void endAllQueries(void);
 
 // The receive threads and the socket layer's name lookups notify the plug-in's own
 // message-only window, made on the browser's thread with the first query, never a
 // browser's window; it passes each notification on at once to the window of the instance
-// that waits for it. A notification that no instance waits for any more (its socket
-// closed, its lookup given up) stops there.
+// that waits for it: the instance whose socket a receive thread watches, or whose lookup
+// it is. A notification that no instance waits for any more (its socket closed, its
+// lookup given up) stops there.
 // For the plug-in's stop, once every query has ended: what is still queued is dropped.
 void closeQueryNotifyWindow(void);
 

@@ -1,6 +1,6 @@
 // The ping a panel shows is the network's round trip: the reply is timed when it arrives,
 // not when the browser's thread gets round to it, for every panel of a page and while the
-// thread is busy. The thread that does the timing ends with the query and the instance.
+// thread is busy. The threads that do the timing: tests/wine/receive_thread_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +12,8 @@
 
 #include "tests/wine/window_support.h"
 
-#include <tlhelp32.h>
-
 using fstest::Embed;
-using fstest::FakeUdpServer;
 using fstest::PluginHost;
-using fswin::KingpinPanel;
-using fswin::silent;
 
 namespace {
 
@@ -142,24 +137,6 @@ private:
     HWND window_;
 };
 
-int threadsOfThisProcess() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) count++;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
-
-DWORD handlesOfThisProcess() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
-}
-
 // Each panel's first query, on a page of 16 that are made one after the other: while one
 // panel is being made, the replies of the others arrive. A loaded machine may wake a
 // thread late on any page, so each place on the page gets up to five pages.
@@ -197,63 +174,6 @@ TEST(Ping, TheReplyIsTimedOnArrivalWhileTheBrowsersThreadIsBusy) {
         seen += " " + std::to_string(panel.ping()) + " for a hold of " + std::to_string(panel.server.held()) + " ms;";
     }
     ADD_FAILURE() << seen;
-}
-
-// An instance has one receive thread, made with its first query and kept for the next
-// ones (new queries, a time-out), that ends with the instance: NPP_Destroy returns only
-// when it is gone, and nothing is left over a hundred instances destroyed with their
-// queries outstanding.
-TEST(ReceiveThread, OnePerInstanceEndingBeforeNPP_DestroyReturns) {
-    PluginHost host;
-    FakeUdpServer server(silent());
-    fstest::Attributes attributes{{"server", "127.0.0.1:" + server.portText()}};
-    { Embed warmUp(host, fswin::KINGPIN_MIME, attributes, 300, 40); }
-    fstest::pumpFor(50);
-    const int threads = threadsOfThisProcess();
-    const DWORD handles = handlesOfThisProcess();
-
-    // Wine's own pool threads end a few seconds after their last work, so the count may
-    // drop by one while this runs: a thread of ours left running shows as one more than
-    // the count before, never as one fewer.
-    {
-        int beforePanel = threadsOfThisProcess();
-        std::unique_ptr<KingpinPanel> panel(new KingpinPanel(host, silent()));
-        int withQuery = threadsOfThisProcess() - 1;  // less the panel's own server
-        EXPECT_GE(withQuery, beforePanel + 1) << "no thread watches the outstanding query";
-        HANDLE first = panel->record()->query.thread;
-        ASSERT_TRUE(first != NULL);
-        DWORD firstId = GetThreadId(first);
-        for (int i = 0; i < 20; i++) panel->command(IDC_REFRESH);
-        EXPECT_LE(threadsOfThisProcess() - 1, withQuery) << "new queries made threads of their own";
-        EXPECT_EQ(first, panel->record()->query.thread) << "a new query replaced the instance's thread";
-        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(first, 0)) << "the instance's thread ended with a query";
-        EXPECT_EQ(firstId, GetThreadId(panel->record()->query.thread));
-        ASSERT_TRUE(panel->waitForStatus("Timed out"));
-        EXPECT_LE(threadsOfThisProcess() - 1, withQuery);
-        // Leaving its window ends the thread (it posts to that window); the next query, on
-        // the window attached again, makes the next one.
-        panel->embed->setWindow(NULL);
-        EXPECT_TRUE(panel->record()->query.thread == NULL) << "the thread outlived the instance's window";
-        panel->embed->setWindow(panel->window());
-        panel->command(IDC_REFRESH);
-        EXPECT_TRUE(panel->record()->query.thread != NULL);
-        panel.reset();
-        // A pool thread Wine started meanwhile may still be about: ours never ends later.
-        EXPECT_TRUE(fstest::pumpUntil([&] { return threadsOfThisProcess() <= beforePanel; }, 10000))
-            << "the instance's thread outlived it";
-    }
-    ASSERT_TRUE(fstest::pumpUntil([&] { return threadsOfThisProcess() <= threads; }, 10000));
-
-    for (int i = 0; i < 100; i++) {
-        Embed embed(host, fswin::KINGPIN_MIME, attributes, 300, 40);
-        embed.destroy();
-        ASSERT_LE(threadsOfThisProcess(), threads) << "instance " << i << ": a thread outlived NPP_Destroy";
-    }
-    fstest::pumpFor(50);
-    EXPECT_LE(threadsOfThisProcess(), threads);
-    // Where the process's handle count can be read (Wine answers 0): a handle left per
-    // instance would show as a hundred or more; the system opens a few of its own.
-    if (handles != 0) EXPECT_LT(handlesOfThisProcess(), handles + 20) << "handles were left behind";
 }
 
 }  // namespace
