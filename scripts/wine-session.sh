@@ -100,7 +100,7 @@ copy_prefix() {  # TO
 
 # A session made for one command: everything of it ends with the command.
 run_alone() {  # NAME COMMAND...
-    local session="$sessions/${1//\//-}"
+    session="$sessions/${1//\//-}"  # read again by the trap, once this function has returned
     shift
     xvfb=""
     trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; stop_wine "$session"; rm -rf "$session"' EXIT

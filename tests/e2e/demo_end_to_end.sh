@@ -13,6 +13,7 @@ SERVERS="${3:-}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
 . "$ROOT/tests/e2e/wine_env.sh"
+. "$ROOT/tests/e2e/checks.sh"
 
 SERVERS_PID=""
 cleanup() {
@@ -20,11 +21,6 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 
 if [ -z "$SERVERS" ]; then
     SERVERS="$WORK/fragscope-demo-servers"
@@ -45,7 +41,7 @@ check "the test page names the four servers' ports" test "$(grep -c "127.0.0.1:$
 status=0
 on_display "${WINE[@]}" "$VIEWER" --screenshot "$WORK/page.png" --json \
     --seconds 4 "$DLL" "$WORK/demo.html" > "$WORK/page.json" 2> "$WORK/viewer.err" || status=$?
-check "the viewer exits with 0" test "$status" = 0
+check_viewer_exit "$status" "$WORK/viewer.err"
 J="$WORK/page.json"
 count() { grep -c -- "$1" "$J" || true; }
 check "four embeds run" test "$(count '"state": "running"')" = 4

@@ -15,6 +15,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SERVER_BIN="${OPENARENA_SERVER:-/usr/games/openarena-server}"
 WORK="$(mktemp -d)"
 . "$ROOT/tests/e2e/wine_env.sh"
+. "$ROOT/tests/e2e/checks.sh"
 
 SERVER_PID=""
 cleanup() {
@@ -58,11 +59,6 @@ done
 [ -n "$full" ] || { echo "FAIL: the server did not fill up (players: ${players:-none})"; tail -20 "$WORK/server.log"; exit 1; }
 sleep 2  # bot_pause, the line after the last bot
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 
 # The status reply as the server sends it, for its size.
 python3 - "$PORT" "$WORK/status.bin" <<'PY'
@@ -80,7 +76,7 @@ echo "<embed type=\"application/x-fragscope-quake3\" server=\"127.0.0.1:$PORT\" 
 status=0
 on_display "${WINE[@]}" "$VIEWER" --json --seconds 3 "$DLL" "$WORK/page.html" > "$WORK/page.json" \
     2> "$WORK/viewer.err" || status=$?
-check "the viewer exits with 0" test "$status" = 0
+check_viewer_exit "$status" "$WORK/viewer.err"
 quakestat -q3s "127.0.0.1:$PORT" -R -P -carets -raw $'\t' > "$WORK/quakestat.txt"
 
 PEERS="$ROOT/tests/e2e/peer_rows.py"

@@ -17,6 +17,7 @@ SERVERS="${2:-}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
 . "$ROOT/tests/e2e/wine_env.sh"
+. "$ROOT/tests/e2e/checks.sh"
 
 KEYS='HKCU\Software\MozillaPlugins'
 KEY64="$KEYS\\@fragscope.invalid/Fragscope-64"
@@ -33,11 +34,6 @@ trap cleanup EXIT
 cleanup  # the keys of an earlier run that was stopped half-way
 WORK="$(mktemp -d)"
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 key_exists() { "${WINE[@]}" reg query "$1" >/dev/null 2>&1; }
 key_missing() { ! key_exists "$1"; }
 # The data of one value, as reg query prints it: "    NAME    REG_SZ    DATA".
@@ -122,7 +118,7 @@ status=0
 on_display "${WINE[@]}" "$VIEWER" --json --seconds 4 "$WORK/demo.html" > "$WORK/page.json" 2> "$WORK/viewer.err" || status=$?
 J="$WORK/page.json"
 count() { grep -c -- "$1" "$J" || true; }
-check "the viewer exits with 0" test "$status" = 0
+check_viewer_exit "$status" "$WORK/viewer.err"
 check "the viewer says it loaded the registered 64-bit DLL and where it found it" grep -qF \
     "loaded the plug-in $WIN_TOP\\64-bit browser\\NPSrvwatch.dll (\"Fragscope\") found in HKEY_CURRENT_USER\\Software\\MozillaPlugins\\@fragscope.invalid/Fragscope-64" \
     "$WORK/viewer.err"

@@ -14,6 +14,7 @@ DLL="${2:?plug-in DLL}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
 . "$ROOT/tests/e2e/wine_env.sh"
+. "$ROOT/tests/e2e/checks.sh"
 
 SERVERS_PID=""
 cleanup() {
@@ -21,11 +22,6 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 
 # gamedig, as its lockfile pins it.
 PEERS_DIR="$ROOT/build/peers"
@@ -58,7 +54,7 @@ port() { awk -v g="$1" '$1 == g { print $2 }' "$WORK/ports.txt"; }
 status=0
 on_display "${WINE[@]}" "$VIEWER" --json --seconds 3 "$DLL" "$WORK/page.html" > "$WORK/page.json" \
     2> "$WORK/viewer.err" || status=$?
-check "the viewer exits with 0" test "$status" = 0
+check_viewer_exit "$status" "$WORK/viewer.err"
 check "every panel accepted its server's replies" test "$(grep -c '"status": ""' "$WORK/page.json")" = 4
 
 PEERS="$ROOT/tests/e2e/peer_rows.py"
