@@ -36,8 +36,10 @@
 #include "games/kingpin/kingpin_reply.h"
 #include "games/quake3/quake3_reply.h"
 #include "games/unreal/unreal_reply.h"
+#include "panel/panel_rows.h"
 #include "resources/resource.h"
 #include "resources/version.h"
+#include "ui/layout.h"
 #include "ui/server_title.h"
 
 namespace {
@@ -47,26 +49,12 @@ const char PANEL_CLASS[] = "FragscopeFloorPanel";
 const char PAGE_CLASS[] = "FragscopeFloorPage";
 const char FRAME_CLASS[] = "FragscopeFloorFrame";
 
-// The panel's layout and limits, as the plug-in has them.
+// The panel's limits, as the plug-in has them (its layout and row bound come from its
+// own headers).
 enum {
-    BUTTON_X = 3,
-    BUTTON_WIDTH = 55,
-    BUTTON_HEIGHT = 20,
-    LIST_TOP = 19,
-    PLAYERS_LIST_X = 59,
-    LIST_GAP = 3,
-    LIST_BOTTOM_MARGIN = 2,
-    LIST_MAX_ROWS = 512,
     CELL_SIZE = 128,
     RULE_SORT_TEXT_SIZE = 127,
     PLAYER_NAME_COLUMN = 2,
-    TEXT_MARGIN = 3,
-    PLAYERS_LABEL_GAP = 10,
-    HIGH_PING_MS = 150,
-    LOGO_MIN_HEIGHT = 134,
-    LOGO_X = 5,
-    LOGO_Y = 82,
-    LOGO_BLOCK = 50,
     REPLY_SIZE = 65507,  // the largest UDP payload
 };
 
@@ -454,7 +442,7 @@ HBITMAP logos[4];
 
 void createControls(FloorPanel& panel) {
     static const int ids[3] = {IDC_REFRESH, IDC_ABOUT, IDC_JOIN};
-    static const int ys[3] = {18, 39, 60};
+    static const int ys[3] = {REFRESH_BUTTON_Y, ABOUT_BUTTON_Y, JOIN_BUTTON_Y};
     for (int i = 0; i < 3; i++) {
         panel.buttons[i] = CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER,
                                            BUTTON_X, ys[i], BUTTON_WIDTH, BUTTON_HEIGHT, panel.hwnd,

@@ -26,10 +26,13 @@ struct WatchedPlace {
 struct ReceiveThread {
     HANDLE thread;
     // [0] wakes the thread (a socket given to it, or its stop); [1 + place] is the read
-    // event of a place. Made with the thread and closed only once it has been joined:
-    // Windows leaves a wait on a handle closed meanwhile undefined (Wine is laxer), so a
-    // place's event serves every socket the place gets.
+    // event of a place. The wake event is made with the thread, a place's event when the
+    // place first gets a socket (most pages use a few places, and a thread starts with
+    // every page); all are closed only once the thread has been joined: Windows leaves a
+    // wait on a handle closed meanwhile undefined (Wine is laxer), so a place's event
+    // serves every socket the place gets.
     HANDLE events[EVENTS_PER_THREAD];
+    int eventCount;  // events made, from the first on; the thread waits on these
     HANDLE ready;  // set by the thread once it waits; only while it starts
     // Guards places and stopping. The browser's thread is the only one that changes them,
     // so it reads them without the lock.
@@ -62,8 +65,9 @@ int64_t elapsedMilliseconds(int64_t from, int64_t to) {
 
 // What the thread knows of its places: how many sockets each had been given when it last
 // held the lock. Answers 0 once the thread is to stop.
-static int notePlaces(ReceiveThread* self, unsigned* seen) {
+static int notePlaces(ReceiveThread* self, unsigned* seen, DWORD* eventCount) {
     for (int place = 0; place < SOCKETS_PER_THREAD; place++) seen[place] = self->places[place].armCount;
+    *eventCount = (DWORD)self->eventCount;
     return !self->stopping;
 }
 
@@ -74,7 +78,7 @@ static int notePlaces(ReceiveThread* self, unsigned* seen) {
 // the next socket's datagram: its stamp is taken anew once the datagram is known to be
 // there, so that no stamp is earlier than its arrival. Otherwise the stamp taken on waking
 // stands. A place taken off the thread is neither asked nor stamped; its event is reset.
-static void takeArrival(ReceiveThread* self, int place, int64_t arrival, unsigned* seen) {
+static void takeArrival(ReceiveThread* self, int place, int64_t arrival, unsigned* seen, DWORD* eventCount) {
     EnterCriticalSection(&self->lock);
     WatchedPlace* watched = &self->places[place];
     HANDLE readEvent = self->events[1 + place];
@@ -93,7 +97,7 @@ static void takeArrival(ReceiveThread* self, int place, int64_t arrival, unsigne
         PostMessageA(watched->target, WM_SERVERREPLY, (WPARAM)watched->socket,
                      WSAMAKESELECTREPLY(FD_READ, happened.iErrorCode[FD_READ_BIT]));
     }
-    notePlaces(self, seen);
+    notePlaces(self, seen, eventCount);
     LeaveCriticalSection(&self->lock);
 }
 
@@ -104,13 +108,15 @@ static void takeArrival(ReceiveThread* self, int place, int64_t arrival, unsigne
 static DWORD WINAPI watchArrivals(LPVOID parameter) {
     ReceiveThread* self = (ReceiveThread*)parameter;
     unsigned seen[SOCKETS_PER_THREAD];
+    DWORD eventCount = 1;
     EnterCriticalSection(&self->lock);
-    notePlaces(self, seen);
+    notePlaces(self, seen, &eventCount);
     LeaveCriticalSection(&self->lock);
     SetEvent(self->ready);
     DWORD from = 0;  // the first event of the next look
     for (;;) {
-        DWORD count = EVENTS_PER_THREAD - from;
+        if (from >= eventCount) from = 0;
+        DWORD count = eventCount - from;
         DWORD woke = WaitForMultipleObjects(count, self->events + from, FALSE, from == 0 ? INFINITE : 0);
         if (woke == WAIT_TIMEOUT) {
             from = 0;
@@ -120,14 +126,14 @@ static DWORD WINAPI watchArrivals(LPVOID parameter) {
         DWORD index = from + (woke - WAIT_OBJECT_0);
         if (index == 0) {
             EnterCriticalSection(&self->lock);
-            int goOn = notePlaces(self, seen);
+            int goOn = notePlaces(self, seen, &eventCount);
             LeaveCriticalSection(&self->lock);
             if (!goOn) return 0;
             from = 0;
             continue;
         }
-        takeArrival(self, (int)index - 1, timeStamp(), seen);
-        from = index + 1 < EVENTS_PER_THREAD ? index + 1 : 0;
+        takeArrival(self, (int)index - 1, timeStamp(), seen, &eventCount);
+        from = index + 1 < eventCount ? index + 1 : 0;
     }
 }
 
@@ -149,14 +155,11 @@ static ReceiveThread* startReceiveThread(void) {
     if (thread == NULL) return NULL;
     InitializeCriticalSection(&thread->lock);
     for (int place = 0; place < SOCKETS_PER_THREAD; place++) thread->places[place].socket = INVALID_SOCKET;
-    int made = 1;
-    for (int i = 0; i < EVENTS_PER_THREAD; i++) {
-        // The wake event resets as the wait takes it; a read event as its socket is asked.
-        thread->events[i] = CreateEventA(NULL, i != 0, FALSE, NULL);
-        made = made && thread->events[i] != NULL;
-    }
+    // The wake event resets as the wait takes it.
+    thread->events[0] = CreateEventA(NULL, FALSE, FALSE, NULL);
+    thread->eventCount = thread->events[0] != NULL ? 1 : 0;
     thread->ready = CreateEventA(NULL, TRUE, FALSE, NULL);
-    if (made && thread->ready != NULL)
+    if (thread->eventCount == 1 && thread->ready != NULL)
         thread->thread = CreateThread(NULL, RECEIVE_THREAD_STACK, watchArrivals, thread,
                                       STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
     if (thread->thread == NULL) {
@@ -206,6 +209,19 @@ static void joinReceiveClients(PluginInstance* instance) {
     receiveClients = instance;
 }
 
+// The read event of a place, made the first time the place gets a socket with those of
+// the places before it, so that the thread waits on every event from the first to its
+// count; null when it cannot be made. Under the thread's lock.
+static HANDLE placeEvent(ReceiveThread* thread, int place) {
+    while (thread->eventCount < 2 + place) {
+        // A read event resets as its socket is asked.
+        HANDLE event = CreateEventA(NULL, TRUE, FALSE, NULL);
+        if (event == NULL) return NULL;
+        thread->events[thread->eventCount++] = event;
+    }
+    return thread->events[1 + place];
+}
+
 int watchQuerySocket(PluginInstance* instance, HWND target) {
     ReceiveThread* thread = threadWithRoom();
     if (thread == NULL) return 0;
@@ -213,9 +229,9 @@ int watchQuerySocket(PluginInstance* instance, HWND target) {
     WatchedPlace* watched = &thread->places[place];
     QueryState* query = &instance->query;
     EnterCriticalSection(&thread->lock);
-    HANDLE readEvent = thread->events[1 + place];
-    WSAResetEvent(readEvent);  // set by the place's earlier socket, maybe
-    int armed = WSAEventSelect(instance->sock, readEvent, FD_READ) != SOCKET_ERROR;
+    HANDLE readEvent = placeEvent(thread, place);
+    if (readEvent != NULL) WSAResetEvent(readEvent);  // set by the place's earlier socket, maybe
+    int armed = readEvent != NULL && WSAEventSelect(instance->sock, readEvent, FD_READ) != SOCKET_ERROR;
     if (armed) {
         watched->socket = instance->sock;
         watched->owner = instance;

@@ -7,17 +7,11 @@
 #include "core/browser.h"
 #include "core/text.h"
 #include "resources/resource.h"
+#include "ui/layout.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
 enum {
-    BUTTON_X = 3,
-    BUTTON_WIDTH = 55,
-    BUTTON_HEIGHT = 20,
-    LIST_TOP = 19,
-    PLAYERS_LIST_X = 59,
-    LIST_GAP = 3,
-    LIST_BOTTOM_MARGIN = 2,
     SORT_TEXT_SIZE = 127,   // a cell compares on at most 126 characters
     MODULE_CELL_SIZE = 128, // the module may rewrite a cell in a buffer of this size
     DRAW_TEXT_SIZE = 128,
@@ -48,9 +42,9 @@ void UI_createButtons(PluginInstance* instance) {
         MessageBoxA(instance->hwnd, "Error UI_createButtons", "Error", MB_ICONERROR);
         return;
     }
-    instance->refreshButton = createButton(instance->hwnd, IDC_REFRESH, 18);
-    instance->aboutButton = createButton(instance->hwnd, IDC_ABOUT, 39);
-    instance->joinButton = createButton(instance->hwnd, IDC_JOIN, 60);
+    instance->refreshButton = createButton(instance->hwnd, IDC_REFRESH, REFRESH_BUTTON_Y);
+    instance->aboutButton = createButton(instance->hwnd, IDC_ABOUT, ABOUT_BUTTON_Y);
+    instance->joinButton = createButton(instance->hwnd, IDC_JOIN, JOIN_BUTTON_Y);
     setButtonBitmap(instance->refreshButton, IDB_UPDATE, &instance->buttonBitmaps[0]);
     setButtonBitmap(instance->joinButton, IDB_JOIN, &instance->buttonBitmaps[2]);
     setButtonBitmap(instance->aboutButton, IDB_ABOUT, &instance->buttonBitmaps[1]);

@@ -5,6 +5,7 @@
 #include "resources/version.h"
 #include "core/gdi_scope.h"
 #include "ui/server_title.h"
+#include "ui/layout.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
@@ -14,13 +15,6 @@ static const COLORREF PANEL_WHITE = RGB(255, 255, 255);
 static const COLORREF PANEL_RED = RGB(255, 0, 0);
 
 enum {
-    TEXT_MARGIN = 3,
-    PLAYERS_LABEL_GAP = 10,
-    HIGH_PING_MS = 150,
-    LOGO_MIN_HEIGHT = 134,
-    LOGO_X = 5,
-    LOGO_Y = 82,
-    LOGO_BLOCK = 50,
     PING_LABEL_SIZE = 64,
     PLAYERS_LABEL_SIZE = 256,
 };
