@@ -354,8 +354,14 @@ TEST(Scripting, RefreshIsTheButtonAtMostOnceASecond) {
     // took its own time in between.
     std::vector<std::pair<DWORD, DWORD> > started;
     int refused = 0;
+    // Three and a half seconds, or longer on a machine so slow that the loop has not yet
+    // been refused often or seen two queries start (at most twenty seconds).
     DWORD begin = GetTickCount();
-    while (GetTickCount() - begin < 3500) {
+    auto asking = [&] {
+        DWORD spent = GetTickCount() - begin;
+        return spent < 3500 || (spent < 20000 && (refused <= 20 || started.size() < 2));
+    };
+    while (asking()) {
         DWORD before = GetTickCount();
         if (refresh(npp, p.object)) {
             started.push_back(std::make_pair(before, GetTickCount()));
