@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "core/text.h"
 #include "core/win.h"
 #include "games/halflife/halflife_reply.h"
@@ -41,6 +42,10 @@
 #include "resources/version.h"
 #include "ui/layout.h"
 #include "ui/server_title.h"
+
+using bench::nowMs;
+using bench::printFigures;
+using bench::readPorts;
 
 namespace {
 
@@ -59,17 +64,6 @@ enum {
 };
 
 const char PANEL_TITLE[] = "Fragscope v" FRAGSCOPE_VERSION_TEXT;
-
-double nowMs() {
-    static double perMs = 0;
-    LARGE_INTEGER t;
-    if (perMs == 0) {
-        QueryPerformanceFrequency(&t);
-        perMs = (double)t.QuadPart / 1000.0;
-    }
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / perMs;
-}
 
 // ---- games
 
@@ -662,63 +656,20 @@ void finish(FloorPanel& panel) {
 
 // ---- the figures
 
-struct Server {
-    std::string game;
-    int port = 0;
-    int delayMs = 0;
-};
-
-std::vector<Server> readPorts(const char* path) {
-    std::vector<Server> servers;
-    std::ifstream file(path);
-    Server server;
-    int queryPort;
-    while (file >> server.game >> server.port >> queryPort >> server.delayMs) servers.push_back(server);
-    return servers;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Pumps as reply_bench pumps for the panel, adding up the time the socket's notifications
 // take to dispatch, until quietMs pass without one after the lists show.
 double timeReply(FloorPanel& panel, int quietMs) {
-    double handling = 0, lastReply = 0, deadline = nowMs() + 15000;
-    while (nowMs() < deadline) {
-        if (listsShown(panel) && lastReply > 0 && nowMs() - lastReply > quietMs) return handling;
-        MSG message;
-        if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, NULL, FALSE, 1, QS_ALLINPUT);
-            continue;
-        }
-        bool isReply = message.message == WM_FLOOR_SOCKET;
-        double start = nowMs();
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-        if (isReply) {
-            lastReply = nowMs();
-            handling += lastReply - start;
-        }
-    }
-    return -1;
+    return bench::timeReplies(WM_FLOOR_SOCKET, quietMs, [&] { return listsShown(panel); });
 }
 
-void printFigures(const char* name, const char* game, const std::vector<double>& times) {
-    printf("%s_ms.%s %.2f\n", name, game, median(times));
-    printf("%s_min_ms.%s %.2f\n", name, game, times.empty() ? -1 : *std::min_element(times.begin(), times.end()));
-}
-
-int benchReplies(const std::vector<Server>& servers, int rounds) {
+int benchReplies(const std::vector<bench::Server>& servers, int rounds) {
     // The panel's host: a page over the screen, each embed a frame holding its window.
     HWND page = CreateWindowExA(0, PAGE_CLASS, "Fragscope floor", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL, NULL,
                                 GetModuleHandleA(NULL), NULL);
     for (const FloorGame& game : GAMES) {
-        const Server* server = NULL;
-        for (const Server& s : servers)
+        const bench::Server* server = NULL;
+        for (const bench::Server& s : servers)
             if (s.game == game.word && (server == NULL || s.delayMs < server->delayMs)) server = &s;
         if (server == NULL) continue;
         std::vector<double> first, later;
@@ -750,7 +701,7 @@ int benchReplies(const std::vector<Server>& servers, int rounds) {
 // As the viewer places embeds: left to right within its width, a new row when full.
 enum { PAGE_MARGIN = 8, PAGE_WIDTH = 1200, EMBED_WIDTH = 290, EMBED_HEIGHT = 120 };
 
-int benchPage(const std::vector<Server>& servers, int seconds) {
+int benchPage(const std::vector<bench::Server>& servers, int seconds) {
     std::vector<POINT> places;
     int x = PAGE_MARGIN, y = PAGE_MARGIN, right = 0;
     for (size_t i = 0; i < servers.size(); i++) {
@@ -823,7 +774,7 @@ int main(int argc, char** argv) {
                         "       floor_panel page PAGE_PORTS_FILE [SECONDS]\n");
         return 2;
     }
-    std::vector<Server> servers = readPorts(argv[2]);
+    std::vector<bench::Server> servers = readPorts(argv[2]);
     if (servers.empty()) {
         fprintf(stderr, "floor_panel: no servers in %s\n", argv[2]);
         return 1;

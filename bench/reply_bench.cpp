@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "resources/resource.h"
 #include "tests/wine/support/plugin_host.h"
 
@@ -26,13 +27,12 @@
 using fstest::Embed;
 using fstest::PluginHost;
 
-namespace {
+using bench::median;
+using bench::nowMs;
+using bench::printFigures;
+using bench::readPorts;
 
-struct BenchServer {
-    std::string game;
-    int port = 0;
-    int delayMs = 0;
-};
+namespace {
 
 const struct {
     const char* game;
@@ -44,33 +44,6 @@ const struct {
     {"unreal", "application/x-fragscope-unreal"},
 };
 
-double frequencyMs() {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return (double)frequency.QuadPart / 1000.0;
-}
-
-double nowMs() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / frequencyMs();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::vector<BenchServer> readPorts(const char* path) {
-    std::vector<BenchServer> servers;
-    std::ifstream file(path);
-    BenchServer server;
-    int queryPort;
-    while (file >> server.game >> server.port >> queryPort >> server.delayMs) servers.push_back(server);
-    return servers;
-}
-
 std::unique_ptr<Embed> makePanel(PluginHost& host, const char* mimeType, int port) {
     fstest::Attributes attributes{{"server", "127.0.0.1:" + std::to_string(port)}};
     return std::unique_ptr<Embed>(new Embed(host, mimeType, attributes, 640, 400, false));
@@ -78,39 +51,15 @@ std::unique_ptr<Embed> makePanel(PluginHost& host, const char* mimeType, int por
 
 bool shown(Embed& embed) { return embed.record() != NULL && IsWindowVisible(embed.record()->playersList); }
 
-// Pumps like a browser and adds up the time the panel's reply notifications take to
-// dispatch (each ends with the panel's repaint), until quietMs pass without one after
-// the panel shows its reply.
+// The panel's reply notifications reach it through the plug-in's own window.
 double timeReply(Embed& embed, int quietMs) {
-    double handling = 0, lastReply = 0, deadline = nowMs() + 15000;
-    while (nowMs() < deadline) {
-        if (shown(embed) && lastReply > 0 && nowMs() - lastReply > quietMs) return handling;
-        MSG message;
-        if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, NULL, FALSE, 1, QS_ALLINPUT);
-            continue;
-        }
-        bool isReply = message.message == WM_SERVERREPLY;  // to the plug-in's own window
-        double start = nowMs();
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-        if (isReply) {
-            lastReply = nowMs();
-            handling += lastReply - start;
-        }
-    }
-    return -1;
+    return bench::timeReplies(WM_SERVERREPLY, quietMs, [&] { return shown(embed); });
 }
 
-void printFigures(const char* name, const char* game, const std::vector<double>& times) {
-    printf("%s_ms.%s %.2f\n", name, game, median(times));
-    printf("%s_min_ms.%s %.2f\n", name, game, times.empty() ? -1 : *std::min_element(times.begin(), times.end()));
-}
-
-void benchReplies(PluginHost& host, const std::vector<BenchServer>& servers, int rounds) {
+void benchReplies(PluginHost& host, const std::vector<bench::Server>& servers, int rounds) {
     for (const auto& game : GAMES) {
-        const BenchServer* server = NULL;
-        for (const BenchServer& s : servers)
+        const bench::Server* server = NULL;
+        for (const bench::Server& s : servers)
             if (s.game == game.game && (server == NULL || s.delayMs < server->delayMs)) server = &s;
         if (server == NULL) continue;
         std::vector<double> first, later;
@@ -146,8 +95,8 @@ void clickScoreColumn(Embed& embed) {
     SendMessageA(embed.window(), WM_NOTIFY, IDC_PLAYERSLIST, (LPARAM)&click);
 }
 
-void benchSort(PluginHost& host, const std::vector<BenchServer>& servers, int rounds) {
-    for (const BenchServer& s : servers) {
+void benchSort(PluginHost& host, const std::vector<bench::Server>& servers, int rounds) {
+    for (const bench::Server& s : servers) {
         if (s.game != "kingpin") continue;
         std::unique_ptr<Embed> panel = makePanel(host, "application/x-fragscope-plugin", s.port);
         panel->setWindow(panel->window());
@@ -202,9 +151,9 @@ void benchStart(int rounds) {
 
 // Sixteen panels of one game with their replies shown, less the same embeds before the
 // plug-in had their windows.
-void benchFootprint(PluginHost& host, const std::vector<BenchServer>& servers) {
+void benchFootprint(PluginHost& host, const std::vector<bench::Server>& servers) {
     std::vector<std::unique_ptr<Embed>> panels;
-    for (const BenchServer& s : servers)
+    for (const bench::Server& s : servers)
         if (s.game == "kingpin") panels.push_back(makePanel(host, "application/x-fragscope-plugin", s.port));
     if (panels.empty()) return;
     HANDLE process = GetCurrentProcess();
@@ -235,8 +184,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]\n");
         return 2;
     }
-    std::vector<BenchServer> servers = readPorts(argv[1]);
-    std::vector<BenchServer> pageServers = readPorts(argv[2]);
+    std::vector<bench::Server> servers = readPorts(argv[1]);
+    std::vector<bench::Server> pageServers = readPorts(argv[2]);
     int rounds = argc > 3 ? atoi(argv[3]) : 7;
     if (servers.empty() || rounds < 1) {
         fprintf(stderr, "reply_bench: no servers in %s\n", argv[1]);

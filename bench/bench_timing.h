@@ -1,0 +1,83 @@
+// What the panel's bench (reply_bench) and its floor (floor_panel) share, so that both
+// read the same servers and time the same way: the clock, the demo servers' ports file,
+// the pump that adds up reply notifications, and the figures' lines.
+#ifndef FRAGSCOPE_BENCH_TIMING_H
+#define FRAGSCOPE_BENCH_TIMING_H
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/win.h"
+
+namespace bench {
+
+inline double nowMs() {
+    static double perMs = 0;
+    LARGE_INTEGER t;
+    if (perMs == 0) {
+        QueryPerformanceFrequency(&t);
+        perMs = (double)t.QuadPart / 1000.0;
+    }
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart / perMs;
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A line of the demo servers' ports file: "game port queryport delay".
+struct Server {
+    std::string game;
+    int port = 0;
+    int delayMs = 0;
+};
+
+inline std::vector<Server> readPorts(const char* path) {
+    std::vector<Server> servers;
+    std::ifstream file(path);
+    Server server;
+    int queryPort;
+    while (file >> server.game >> server.port >> queryPort >> server.delayMs) servers.push_back(server);
+    return servers;
+}
+
+// Pumps like a browser and adds up the time that messages replyMessage take to dispatch
+// (the last ends with the repaint), until quietMs pass without one after shown() holds.
+// Answers -1 when that does not happen within 15 seconds.
+template <typename Shown>
+double timeReplies(UINT replyMessage, int quietMs, Shown shown) {
+    double handling = 0, lastReply = 0, deadline = nowMs() + 15000;
+    while (nowMs() < deadline) {
+        if (shown() && lastReply > 0 && nowMs() - lastReply > quietMs) return handling;
+        MSG message;
+        if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, NULL, FALSE, 1, QS_ALLINPUT);
+            continue;
+        }
+        bool isReply = message.message == replyMessage;
+        double start = nowMs();
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        if (isReply) {
+            lastReply = nowMs();
+            handling += lastReply - start;
+        }
+    }
+    return -1;
+}
+
+inline void printFigures(const char* name, const char* game, const std::vector<double>& times) {
+    printf("%s_ms.%s %.2f\n", name, game, median(times));
+    printf("%s_min_ms.%s %.2f\n", name, game, times.empty() ? -1 : *std::min_element(times.begin(), times.end()));
+}
+
+}  // namespace bench
+
+#endif
