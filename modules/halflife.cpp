@@ -38,15 +38,12 @@ static ReplyVerdict HL_parseDatagram(PluginInstance* instance, char* reply, size
     return result == HL_REFUSED ? REPLY_REFUSED : REPLY_TAKEN;
 }
 
-// The list draws every Player cell itself.
-static int HL_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
-
 const GameModule halfLifeModule = {
     HL_sendQuery,                   // sendQuery
     handleServerReply,              // handleReply: the query mechanics around parseDatagram
     HL_parseDatagram,               // parseDatagram
     HL_compareCells,                // compareCells
-    HL_drawPlayerCell,              // drawPlayerCell
+    NULL,                           // drawPlayerCell: the list draws every Player cell
     plainPlayerCell,                // shownPlayerCell: the cell as it is
     // The blanks widen the Time column, which is sized from its title.
     {"Time    ", "Score", "Player"},  // columnTitles

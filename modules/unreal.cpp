@@ -21,15 +21,12 @@ static ReplyVerdict UT_parseDatagram(PluginInstance* instance, char* reply, size
     return UT_takeDatagram(instance->progress.unreal, reply, sink) == UT_REFUSED ? REPLY_REFUSED : REPLY_TAKEN;
 }
 
-// The list draws every Player cell itself.
-static int UT_drawPlayerCell(PluginInstance*, HDC, int, int, int, int, const char*) { return 0; }
-
 const GameModule unrealModule = {
     UT_sendQuery,                   // sendQuery
     handleServerReply,              // handleReply: the query mechanics around parseDatagram
     UT_parseDatagram,               // parseDatagram
     UT_compareCells,                // compareCells
-    UT_drawPlayerCell,              // drawPlayerCell
+    NULL,                           // drawPlayerCell: the list draws every Player cell
     plainPlayerCell,                // shownPlayerCell: the cell as it is
     {"Ping", "Score", "Player"},    // columnTitles
     {

@@ -46,7 +46,9 @@ struct GameModule {
     HandleReplyFunc handleReply;
     ParseDatagramFunc parseDatagram;           // the game's step of handleReply
     CompareCellsFunc compareCells;             // order two players-list cells
-    DrawPlayerCellFunc drawPlayerCell;         // nonzero when the module drew the Player cell
+    // Nonzero when the module drew the Player cell; NULL for a game whose list draws every
+    // Player cell itself, which is then spared the notifications of each row and cell.
+    DrawPlayerCellFunc drawPlayerCell;
     ShownPlayerCellFunc shownPlayerCell;       // the Player cell's text as the list shows it
     const char* columnTitles[PLAYER_COLUMNS];  // of the players list, left to right
     GameInfo info;                             // names, credit, executable, join argument

@@ -375,7 +375,7 @@ static LRESULT drawPlayerNameCell(PluginInstance* instance, const NMLVCUSTOMDRAW
 static LRESULT onPlayersCustomDraw(PluginInstance* instance, const NMLVCUSTOMDRAW* draw) {
     switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-        return CDRF_NOTIFYITEMDRAW;
+        return instance->game->drawPlayerCell != NULL ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
     case CDDS_ITEMPREPAINT:
         return CDRF_NOTIFYSUBITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM:

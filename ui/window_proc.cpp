@@ -123,6 +123,19 @@ static int moreOfThisReplyWaiting(const PluginInstance* instance) {
     return waiting == 1 || (waiting < 0 && error == WSAEMSGSIZE);
 }
 
+// Whether the datagram read next can be read at once, in the same notification: only when
+// one waits, and for a game that has measured its ping at its reply's first datagram, so
+// that the receive thread's stamps of the later ones count for nothing. A reply of many
+// datagrams (Unreal Tournament's) then costs one notification for those that came
+// together rather than one each; the notifications still queued for them find nothing
+// waiting and stop. MAX_DATAGRAMS_AT_ONCE keeps a server that sends without end from
+// holding the browser's thread: the rest come with the next notification.
+enum { MAX_DATAGRAMS_AT_ONCE = 32 };
+static int readNextDatagramAtOnce(const PluginInstance* instance, int taken) {
+    return taken < MAX_DATAGRAMS_AT_ONCE && instance->game->pingRule == PING_AT_FIRST_DATAGRAM &&
+           moreOfThisReplyWaiting(instance);
+}
+
 // The lists exist from the first paint on; only a window the browser has changed since
 // makes them here, on the reply's time. Every datagram is taken into the panel data as it
 // comes, and its rows into the lists; while a
@@ -137,12 +150,15 @@ static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (!stillHolds(instance, hwnd)) return;
     holdListDrawing(instance, TRUE);
     instance->ospDisplay = (int8_t)UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
-    if (!instance->game->handleReply(instance)) {
-        dropFailedReply(instance);
-        UI_repaintAtOnce(instance->hwnd);
-        return;
-    }
-    UI_takeNewRows(instance);
+    int taken = 0;
+    do {
+        if (!instance->game->handleReply(instance)) {
+            dropFailedReply(instance);
+            UI_repaintAtOnce(instance->hwnd);
+            return;
+        }
+        UI_takeNewRows(instance);
+    } while (readNextDatagramAtOnce(instance, ++taken));
     if (moreOfThisReplyWaiting(instance)) return;
     showGoodReply(instance);
     holdListDrawing(instance, FALSE);
