@@ -5,6 +5,7 @@
 #define FRAGSCOPE_BENCH_TIMING_H
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "core/win.h"
+
+#include <psapi.h>  // after the Windows headers it builds on
 
 namespace bench {
 
@@ -72,6 +75,21 @@ double timeReplies(UINT replyMessage, int quietMs, Shown shown) {
     }
     return -1;
 }
+
+// The process's private bytes; Wine answers 0 there, so under Wine its working set (its
+// resident memory, as Linux counts it).
+inline double privateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters;
+    memset(&counters, 0, sizeof counters);
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters);
+    return (double)(counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.WorkingSetSize);
+}
+
+// The panels whose memory is counted: FOOTPRINT_PANELS of FOOTPRINT_GAME, shown with their
+// replies, each in a window of its own of FOOTPRINT_WIDTH x FOOTPRINT_HEIGHT.
+const char* const FOOTPRINT_GAME = "kingpin";
+enum { FOOTPRINT_PANELS = 16, FOOTPRINT_WIDTH = 640, FOOTPRINT_HEIGHT = 400 };
 
 inline void printFigures(const char* name, const char* game, const std::vector<double>& times) {
     printf("%s_ms.%s %.2f\n", name, game, median(times));

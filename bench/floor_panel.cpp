@@ -698,6 +698,44 @@ int benchReplies(const std::vector<bench::Server>& servers, int rounds) {
     return 0;
 }
 
+// Sixteen Kingpin panels with their replies shown, less the same windows before they
+// started, as reply_bench counts the plug-in's: the growth of the process's memory a panel.
+int benchFootprint(const std::vector<bench::Server>& servers) {
+    const FloorGame* game = gameNamed(bench::FOOTPRINT_GAME);
+    HWND page = CreateWindowExA(0, PAGE_CLASS, "Fragscope floor footprint", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL, NULL,
+                                GetModuleHandleA(NULL), NULL);
+    std::vector<std::unique_ptr<FloorPanel>> panels;
+    for (const bench::Server& s : servers)
+        if (s.game == bench::FOOTPRINT_GAME && panels.size() < bench::FOOTPRINT_PANELS)
+            panels.push_back(makePanel(game, s.port, page, 0, 0, bench::FOOTPRINT_WIDTH, bench::FOOTPRINT_HEIGHT, 0,
+                                       1000 + (int)panels.size()));
+    if (panels.empty()) return 1;
+    double bytes = bench::privateBytes();
+    for (auto& panel : panels) start(*panel);
+    double deadline = nowMs() + 5000;
+    auto allShown = [&] {
+        for (auto& panel : panels)
+            if (!listsShown(*panel)) return false;
+        return true;
+    };
+    while (!allShown() && nowMs() < deadline) {
+        MSG message;
+        if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    int status = allShown() ? 0 : 1;
+    printf("panels %d\n", (int)panels.size());
+    printf("memory_bytes_per_panel %.0f\n", status == 0 ? (bench::privateBytes() - bytes) / panels.size() : -1.0);
+    for (auto& panel : panels) finish(*panel);
+    DestroyWindow(page);
+    return status;
+}
+
 // As the viewer places embeds: left to right within its width, a new row when full.
 enum { PAGE_MARGIN = 8, PAGE_WIDTH = 1200, EMBED_WIDTH = 290, EMBED_HEIGHT = 120 };
 
@@ -770,7 +808,7 @@ int benchPage(const std::vector<bench::Server>& servers, int seconds) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "replies") != 0 && strcmp(argv[1], "page") != 0)) {
-        fprintf(stderr, "usage: floor_panel replies LARGE_PORTS_FILE [ROUNDS]\n"
+        fprintf(stderr, "usage: floor_panel replies LARGE_PORTS_FILE [ROUNDS [PAGE_PORTS_FILE]]\n"
                         "       floor_panel page PAGE_PORTS_FILE [SECONDS]\n");
         return 2;
     }
@@ -786,6 +824,8 @@ int main(int argc, char** argv) {
     bool replies = strcmp(argv[1], "replies") == 0;
     int count = argc > 3 ? atoi(argv[3]) : (replies ? 7 : 30);
     int status = replies ? benchReplies(servers, std::max(count, 1)) : benchPage(servers, std::max(count, 1));
+    // After the replies, as reply_bench counts the plug-in's panels.
+    if (replies && argc > 4 && status == 0) status = benchFootprint(readPorts(argv[4]));
     fflush(stdout);
     return status;
 }

@@ -22,7 +22,6 @@
 #include "resources/resource.h"
 #include "tests/wine/support/plugin_host.h"
 
-#include <psapi.h>  // after the Windows headers it builds on
 
 using fstest::Embed;
 using fstest::PluginHost;
@@ -30,6 +29,7 @@ using fstest::PluginHost;
 using bench::median;
 using bench::nowMs;
 using bench::printFigures;
+using bench::privateBytes;
 using bench::readPorts;
 
 namespace {
@@ -114,16 +114,6 @@ void benchSort(PluginHost& host, const std::vector<bench::Server>& servers, int 
     }
 }
 
-// The process's private bytes; Wine answers 0 there, so under Wine its working set (its
-// resident memory, as Linux counts it).
-double privateBytes() {
-    PROCESS_MEMORY_COUNTERS_EX counters;
-    memset(&counters, 0, sizeof counters);
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters);
-    return (double)(counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.WorkingSetSize);
-}
-
 BOOL CALLBACK countChild(HWND, LPARAM counter) {
     ++*(int*)counter;
     return TRUE;
@@ -154,7 +144,8 @@ void benchStart(int rounds) {
 void benchFootprint(PluginHost& host, const std::vector<bench::Server>& servers) {
     std::vector<std::unique_ptr<Embed>> panels;
     for (const bench::Server& s : servers)
-        if (s.game == "kingpin") panels.push_back(makePanel(host, "application/x-fragscope-plugin", s.port));
+        if (s.game == bench::FOOTPRINT_GAME && panels.size() < bench::FOOTPRINT_PANELS)
+            panels.push_back(makePanel(host, "application/x-fragscope-plugin", s.port));
     if (panels.empty()) return;
     HANDLE process = GetCurrentProcess();
     DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS), user = GetGuiResources(process, GR_USEROBJECTS);

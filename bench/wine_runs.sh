@@ -48,7 +48,7 @@ for run in $(seq "$page_runs"); do
             "$work/$prefix$label.threads.$run"
     done
     echo "== ${prefix}floor, run $run: replies and the page" >&2
-    "$WINE64" "$root/build/x64/floor_panel.exe" replies "Z:$work/large.txt" "$rounds" >"$work/${prefix}floor.bench.$run"
+    "$WINE64" "$root/build/x64/floor_panel.exe" replies "Z:$work/large.txt" "$rounds" "Z:$work/page.txt" >"$work/${prefix}floor.bench.$run"
     "$WINE64" "$root/build/x64/floor_panel.exe" page "Z:$work/page.txt" 30 >"$work/${prefix}floor.page.$run"
 done
 [ -n "$prefix" ] && exit 0

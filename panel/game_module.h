@@ -39,9 +39,13 @@ typedef void (*ShownPlayerCellFunc)(const char* cell, char* text, size_t size);
 
 enum { PLAYER_COLUMNS = 3 };
 
+// What handleReply answers when no datagram waited: the notification was for one read
+// already, or for an earlier socket whose handle value the query's socket now has.
+enum { NO_DATAGRAM = -1 };
+
 struct GameModule {
     SendQueryFunc sendQuery;                   // open the socket and send the query; 1 on its way
-    // Take one datagram; 1 when understood. Every game's is handleServerReply
+    // Take one datagram; 1 when understood, NO_DATAGRAM when none waited. Every game's is handleServerReply
     // (query/query.h): it reads the datagram, hands it to parseDatagram and reports.
     HandleReplyFunc handleReply;
     ParseDatagramFunc parseDatagram;           // the game's step of handleReply

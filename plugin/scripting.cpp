@@ -155,7 +155,7 @@ int indexArgument(const NPVariant* args, uint32_t argCount, int32_t* index) {
 // A list of texts, made by the page's own Array. Its arguments are converted before any
 // script runs; the record is entered, so it outlives whatever that script does.
 bool setList(NPP npp, const char* const* cells, int count, NPVariant* result) {
-    static_assert(PLAYER_COLUMNS <= ROW_MAX_CELLS, "a list of a row's cells");
+    static_assert((int)PLAYER_COLUMNS <= (int)ROW_MAX_CELLS, "a list of a row's cells");
     NPObject* window = NULL;
     if (NPN_GetValue(npp, NPNVWindowNPObject, &window) != NPERR_NO_ERROR || window == NULL) return false;
     NPVariant args[ROW_MAX_CELLS];

@@ -259,9 +259,11 @@ static void freeReply(PluginInstance* instance) {
 
 // Reads one datagram into a fresh replyBuffer and measures the ping as rule says, from
 // the send to the datagram's arrival as the receive thread stamped it. Answers the number
-// of bytes received, or -1 with statusText set and no buffer. The buffer holds
+// of bytes received; NO_DATAGRAM, with nothing changed, when none waited; or
+// RECEIVE_FAILED with statusText set. Either of the last two leaves no buffer. The buffer holds
 // REPLY_BUFFER_SIZE bytes plus one that always stays zero, so the reply can be read as a
 // terminated text whatever the server sends.
+enum { RECEIVE_FAILED = -2 };
 static int receiveReply(PluginInstance* instance, PingRule rule) {
     QueryState* query = &instance->query;
     // Taken before the read: the read lets the thread stamp the next datagram.
@@ -271,13 +273,14 @@ static int receiveReply(PluginInstance* instance, PingRule rule) {
     instance->replyBuffer = (char*)calloc(REPLY_BUFFER_SIZE + 1, 1);
     if (instance->replyBuffer == NULL) {
         copyText(instance->statusText, sizeof instance->statusText, "Out of memory");
-        return -1;
+        return RECEIVE_FAILED;
     }
     int received = recv(instance->sock, instance->replyBuffer, REPLY_BUFFER_SIZE, 0);
     if (received == SOCKET_ERROR) {
-        setSocketError(instance, "Receive error (%d)");
+        int nothingWaited = WSAGetLastError() == WSAEWOULDBLOCK;
+        if (!nothingWaited) setSocketError(instance, "Receive error (%d)");
         freeReply(instance);
-        return -1;
+        return nothingWaited ? (int)NO_DATAGRAM : (int)RECEIVE_FAILED;
     }
     if (rule == PING_AT_FIRST_DATAGRAM && instance->pingText[0] == '\0') measurePing(instance, arrival);
     return received;
@@ -329,7 +332,8 @@ void InstanceSink::addPlayer(const char* first, const char* second, const char* 
 int handleServerReply(PluginInstance* instance) {
     const GameModule* game = instance->game;
     int received = receiveReply(instance, game->pingRule);
-    if (received < 0) return 0;
+    if (received == NO_DATAGRAM) return NO_DATAGRAM;
+    if (received == RECEIVE_FAILED) return 0;
     InstanceSink sink(instance);
     ReplyVerdict verdict = game->parseDatagram(instance, instance->replyBuffer, (size_t)received, sink);
     freeReply(instance);

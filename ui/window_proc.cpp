@@ -77,15 +77,6 @@ static int datagramWaiting(SOCKET sock, int* error) {
     return *error == WSAEWOULDBLOCK ? 0 : -1;
 }
 
-// A notification posted for a socket that has since been closed, or for one whose
-// handle value a newer query's socket now reuses but that holds no datagram, belongs to
-// no query that is waiting: reading it would only turn the state into a receive error.
-static int isCurrentNotification(const PluginInstance* instance, WPARAM notifiedSocket) {
-    if (instance->sock == INVALID_SOCKET || (SOCKET)notifiedSocket != instance->sock) return 0;
-    int error = 0;
-    return datagramWaiting(instance->sock, &error) != 0;
-}
-
 static void showGoodReply(PluginInstance* instance) {
     enableControl(instance->joinButton, TRUE);
     UI_fitColumns(instance);
@@ -123,43 +114,56 @@ static int moreOfThisReplyWaiting(const PluginInstance* instance) {
     return waiting == 1 || (waiting < 0 && error == WSAEMSGSIZE);
 }
 
-// Whether the datagram read next can be read at once, in the same notification: only when
-// one waits, and for a game that has measured its ping at its reply's first datagram, so
-// that the receive thread's stamps of the later ones count for nothing. A reply of many
-// datagrams (Unreal Tournament's) then costs one notification for those that came
-// together rather than one each; the notifications still queued for them find nothing
-// waiting and stop. MAX_DATAGRAMS_AT_ONCE keeps a server that sends without end from
-// holding the browser's thread: the rest come with the next notification.
-enum { MAX_DATAGRAMS_AT_ONCE = 32 };
-static int readNextDatagramAtOnce(const PluginInstance* instance, int taken) {
-    return taken < MAX_DATAGRAMS_AT_ONCE && instance->game->pingRule == PING_AT_FIRST_DATAGRAM &&
-           moreOfThisReplyWaiting(instance);
-}
-
-// The lists exist from the first paint on; only a window the browser has changed since
-// makes them here, on the reply's time. Every datagram is taken into the panel data as it
-// comes, and its rows into the lists; while a
-// further one of the same reply waits, the lists stay held and the panel unpainted, and
-// the last one fits, sorts, shows and repaints once for all of them.
-static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
-    if (!isCurrentNotification(instance, notifiedSocket)) return;
-    HWND hwnd = instance->hwnd;
+// The first datagram a notification reads ends the wait: the reply timer stops, Refresh
+// works again, and shown lists hold their drawing until the datagrams read are taken.
+// Answers 0 when the instance has left the window meanwhile.
+static int startTaking(PluginInstance* instance, HWND hwnd) {
     KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
     enableControl(instance->refreshButton, TRUE);
     UI_createLists(instance);
-    if (!stillHolds(instance, hwnd)) return;
+    if (!stillHolds(instance, hwnd)) return 0;
     holdListDrawing(instance, TRUE);
+    return 1;
+}
+
+// A notification of a game that measures its ping at its reply's first datagram reads
+// every datagram that has come, since the receive thread's stamps of the later ones count
+// for nothing: a reply of many datagrams (Unreal Tournament's) then costs a notification
+// for those that came together rather than one each. MAX_DATAGRAMS_AT_ONCE keeps a server
+// that sends without end from holding the browser's thread; the rest come with the next
+// notification. Any other game's notification reads one datagram.
+enum { MAX_DATAGRAMS_AT_ONCE = 32 };
+
+// The lists exist from the first paint on; only a window the browser has changed since
+// makes them here, on the reply's time. Every datagram is taken into the panel data as it
+// comes, and its rows into the lists; while a further one of the same reply waits, the
+// lists stay held and the panel unpainted, and the last one fits, sorts, shows and
+// repaints once for all of them.
+// A notification posted for a socket since closed belongs to no query that waits; one
+// that finds no datagram (it was read with an earlier one, or the notification was for an
+// earlier socket whose handle value the query's socket now has) changes nothing.
+static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
+    if (instance->sock == INVALID_SOCKET || (SOCKET)notifiedSocket != instance->sock) return;
+    HWND hwnd = instance->hwnd;
     instance->ospDisplay = (int8_t)UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
-    int taken = 0;
-    do {
-        if (!instance->game->handleReply(instance)) {
+    int readAll = instance->game->pingRule == PING_AT_FIRST_DATAGRAM;
+    int taken = 0, noneLeft = 0;
+    while (taken < MAX_DATAGRAMS_AT_ONCE && instance->sock != INVALID_SOCKET) {
+        int result = instance->game->handleReply(instance);
+        if (result == NO_DATAGRAM) {
+            noneLeft = 1;
+            break;
+        }
+        if (taken++ == 0 && !startTaking(instance, hwnd)) return;
+        if (!result) {
             dropFailedReply(instance);
             UI_repaintAtOnce(instance->hwnd);
             return;
         }
         UI_takeNewRows(instance);
-    } while (readNextDatagramAtOnce(instance, ++taken));
-    if (moreOfThisReplyWaiting(instance)) return;
+        if (!readAll) break;
+    }
+    if (taken == 0 || (!noneLeft && moreOfThisReplyWaiting(instance))) return;
     showGoodReply(instance);
     holdListDrawing(instance, FALSE);
     UI_showLists(instance);

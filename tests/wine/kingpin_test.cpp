@@ -131,6 +131,30 @@ TEST(KingpinQuery, ADatagramFromAnotherSenderNeverReachesTheParser) {
     EXPECT_STREQ("Genuine", query.record()->hostName);
 }
 
+// A notification whose datagram was read already (the window reads the datagrams that came
+// together in one go) finds nothing: the read says so and the query goes on waiting.
+TEST(KingpinQuery, AReadWithNothingWaitingLeavesTheQueryWaiting) {
+    PluginHost host;
+    FakeUdpServer server(silent());
+    KingpinQuery query(host, "127.0.0.1:" + server.portText());
+    ASSERT_EQ(1, query.send());
+    ASSERT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 1; }));
+    PluginInstance* record = query.record();
+    SOCKET sock = record->sock;
+    std::string status = record->statusText;
+
+    EXPECT_EQ(NO_DATAGRAM, query.handle());
+    EXPECT_EQ(status, record->statusText);
+    EXPECT_EQ(sock, record->sock) << "the socket stays open for the reply";
+    EXPECT_STREQ("", record->pingText);
+    EXPECT_EQ(nullptr, record->replyBuffer);
+
+    server.sendToLastSender(fstest::kingpinReply("\\hostname\\Late", {}));
+    ASSERT_TRUE(query.waitForReply());
+    ASSERT_EQ(1, query.handle()) << record->statusText;
+    EXPECT_STREQ("Late", record->hostName);
+}
+
 TEST(KingpinQuery, ANewQueryClosesTheOutstandingSocket) {
     PluginHost host;
     FakeUdpServer server(silent());
