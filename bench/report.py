@@ -169,6 +169,9 @@ def own_table(labels):
 
     add("memory per panel, 16 Kingpin panels shown (resident bytes under Wine)", "≤ %d" % MEMORY_GOAL,
         {l: over_runs(l, "bench", "memory_bytes_per_panel") for l in labels}, 0, MEMORY_GOAL)
+    floor_memory = over_runs("floor", "bench", "memory_bytes_per_panel")
+    add("of it: the floor's memory per panel, the same 16 panels (resident bytes under Wine)", "",
+        {l: floor_memory for l in labels})
     counts = {l: threads(l) for l in labels}
     add("threads the plug-in starts, page of 64 panels", "≤ %d" % THREADS_GOAL,
         {l: counts[l][2] for l in labels}, 0, THREADS_GOAL)
@@ -250,7 +253,9 @@ BULLETS = """\
   receive threads, and any thread Wine starts for their work).
 - **Memory per panel**: `reply_bench` shows 16 Kingpin panels with their replies and divides
   the growth of the process's resident memory by 16 (Wine answers 0 for private bytes; its
-  working set is Linux's resident size).
+  working set is Linux's resident size). The floor, after its replies, shows 16 Kingpin
+  panels of the same size against the same servers and counts them the same way; it loads
+  its button bitmaps and logos once and starts no thread.
 - **Pings**: each panel's ping on the page against quakestat's median for the same server
   (`quakestat -raw , -f FILE`, run natively beside the page's runs).
 - **Servers**: the demo servers with fixed delays (`fragscope-demo-servers --per-game N
