@@ -39,6 +39,17 @@ typedef void (*ShownPlayerCellFunc)(const char* cell, char* text, size_t size);
 
 enum { PLAYER_COLUMNS = 3 };
 
+// The game's emblem as tools/make_bitmaps.py draws it for 96 DPI, for the panel to draw
+// at other scales: the outline of a ring or of a regular polygon round the initials.
+enum LogoShape { LOGO_RING, LOGO_HEXAGON, LOGO_DIAMOND, LOGO_SQUARE };
+struct LogoDesign {
+    const char* initials;
+    COLORREF colour;
+    LogoShape shape;
+    int width;  // of the bitmap at 96 DPI
+    int height;
+};
+
 struct GameModule {
     SendQueryFunc sendQuery;                   // open the socket and send the query; 1 on its way
     // Take one datagram; 1 when understood. Every game's is handleServerReply
@@ -54,6 +65,7 @@ struct GameModule {
     PingRule pingRule;                         // when the ping is measured
     const char* mimeType;                      // the type in the version resource that names the game
     const char* scriptName;                    // the game's name to page scripts: "quake3", ...
+    LogoDesign logo;                           // drawn at every DPI but 96, where the bitmap shows
 };
 
 #endif

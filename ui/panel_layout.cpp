@@ -2,14 +2,6 @@
 
 #include "ui/layout.h"
 
-int scaleToDpi(int length, int dpi) {
-    if (dpi <= 0) dpi = BASE_DPI;
-    long long scaled = (long long)length * dpi;
-    // Halves round away from zero, as MulDiv does.
-    scaled += scaled >= 0 ? BASE_DPI / 2 : -(BASE_DPI / 2);
-    return (int)(scaled / BASE_DPI);
-}
-
 static PanelBox box(int left, int top, int width, int height) {
     PanelBox result = {left, top, left + width, top + height};
     return result;

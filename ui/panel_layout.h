@@ -4,7 +4,7 @@
 #ifndef FRAGSCOPE_PANEL_LAYOUT_H
 #define FRAGSCOPE_PANEL_LAYOUT_H
 
-enum { BASE_DPI = 96 };
+#include "core/scale.h"
 
 // A rectangle from (left, top) to (right, bottom), right and bottom outside it.
 struct PanelBox {
@@ -25,10 +25,6 @@ struct PanelLayout {
     int textMargin;    // of the title band's texts from the window's edges
     int playersLabelGap;  // between the player count and the ping
 };
-
-// A length at 96 DPI as it is at dpi, rounded to the nearest pixel; a dpi of 0 or below
-// counts as 96 (a window not yet known).
-int scaleToDpi(int length, int dpi);
 
 // The layout of a window of width x height pixels at dpi.
 PanelLayout layoutPanel(int width, int height, int dpi);
