@@ -28,11 +28,14 @@ int UI_windowDpi(HWND hwnd) {
     return dpi > 0 ? (int)dpi : BASE_DPI;
 }
 
-// The stock ANSI_VAR_FONT's face and look, its size scaled: at 96 DPI the stock font.
+// The character height of the stock ANSI_VAR_FONT at 96 DPI (its cells are 12 pixels high).
+enum { PANEL_CHARACTER_HEIGHT = 11 };
+
+// The stock ANSI_VAR_FONT's face and look at the size it has at 96 DPI, scaled.
 static int stockFontAt(int dpi, LOGFONTA* font) {
     if (!GetObjectA(GetStockObject(ANSI_VAR_FONT), sizeof *font, font)) return 0;
-    font->lfHeight = MulDiv(font->lfHeight, dpi, BASE_DPI);
-    font->lfWidth = MulDiv(font->lfWidth, dpi, BASE_DPI);
+    font->lfHeight = -MulDiv(PANEL_CHARACTER_HEIGHT, dpi, BASE_DPI);
+    font->lfWidth = 0;
     return 1;
 }
 
@@ -92,7 +95,7 @@ enum {
     BUTTON_IMAGE_WIDTH = 52,  // the bitmaps' size at 96 DPI
     BUTTON_IMAGE_HEIGHT = 20,
     BUTTON_CAPITALS = 7,      // the bitmaps' capitals are seven pixels high
-    LOGO_CAPITALS = 14,
+    LOGO_CAPITALS = 12,  // a little below the bitmaps' 14: bold letters of a face are wider
 };
 
 static void paintButtonWord(HDC dc, int width, int height, const void* word, int dpi) {
@@ -125,39 +128,36 @@ static const PolygonShape HEXAGON = {6, {{1000, 0}, {500, 866}, {-500, 866}, {-1
 static const PolygonShape DIAMOND = {4, {{1000, 0}, {0, 1000}, {-1000, 0}, {0, -1000}}, 1000};
 static const PolygonShape SQUARE = {4, {{707, 707}, {-707, 707}, {-707, -707}, {707, -707}}, 1050};
 
-static void fillPolygon(HDC dc, const PolygonShape& shape, int centreX, int centreY, int radius) {
+static HRGN polygonRegion(const PolygonShape& shape, int centreX, int centreY, int radius) {
     POINT points[6];
     for (int i = 0; i < shape.corners; i++) {
         points[i].x = centreX + MulDiv(shape.points[i].x, radius, 1000);
         points[i].y = centreY + MulDiv(shape.points[i].y, radius, 1000);
     }
-    Polygon(dc, points, shape.corners);
+    return CreatePolygonRgn(points, shape.corners, WINDING);
 }
 
-static void fillShape(HDC dc, LogoShape shape, int centreX, int centreY, int radius) {
-    if (shape == LOGO_RING) {
-        Ellipse(dc, centreX - radius, centreY - radius, centreX + radius, centreY + radius);
-        return;
-    }
+static HRGN shapeRegion(LogoShape shape, int centreX, int centreY, int radius) {
+    if (shape == LOGO_RING)
+        return CreateEllipticRgn(centreX - radius, centreY - radius, centreX + radius + 1, centreY + radius + 1);
     const PolygonShape& polygon = shape == LOGO_HEXAGON ? HEXAGON : shape == LOGO_DIAMOND ? DIAMOND : SQUARE;
-    fillPolygon(dc, polygon, centreX, centreY, MulDiv(radius, polygon.reach, 1000));
+    return polygonRegion(polygon, centreX, centreY, MulDiv(radius, polygon.reach, 1000));
 }
 
-// The emblem's band: its shape filled in its colour, then the inside filled black again.
+// The emblem's band, the shape less its inside, painted over the initials: where they
+// meet, the band's colour stays pure.
 static void paintLogo(HDC dc, int width, int height, const void* design, int dpi) {
     const LogoDesign* logo = (const LogoDesign*)design;
-    int radius = (width < height ? width : height) / 2 - scaleToDpi(1, dpi);
-    int band = scaleToDpi(4, dpi);
-    AutoDeleteBrush colour(logo->colour);
-    {
-        ScopedSelect pen(dc, GetStockObject(NULL_PEN));
-        ScopedSelect brush(dc, colour.get());
-        fillShape(dc, logo->shape, width / 2, height / 2, radius);
-        SelectObject(dc, GetStockObject(BLACK_BRUSH));
-        fillShape(dc, logo->shape, width / 2, height / 2, radius - band);
-    }
     RECT box = {0, 0, width, height};
     drawLettering(dc, &box, logo->initials, RGB(255, 255, 255), LOGO_CAPITALS, dpi);
+    int radius = (width < height ? width : height) / 2 - scaleToDpi(1, dpi);
+    HRGN band = shapeRegion(logo->shape, width / 2, height / 2, radius);
+    HRGN inside = shapeRegion(logo->shape, width / 2, height / 2, radius - scaleToDpi(4, dpi));
+    AutoDeleteBrush colour(logo->colour);
+    if (band != NULL && inside != NULL && colour.get() != NULL && CombineRgn(band, band, inside, RGN_DIFF) != ERROR)
+        FillRgn(dc, band, colour.get());
+    if (band != NULL) DeleteObject(band);
+    if (inside != NULL) DeleteObject(inside);
 }
 
 static HBITMAP makeScaledLogo(const LogoDesign* logo, int dpi) {
