@@ -20,6 +20,7 @@ using fstest::Capture;
 using fstest::Embed;
 using fstest::PluginHost;
 using fswin::KingpinPanel;
+using fswin::MemoryCanvas;
 
 namespace {
 
@@ -64,7 +65,6 @@ struct Pixels {
     int width = 0;
     int height = 0;
     std::vector<COLORREF> colours;
-    COLORREF at(int x, int y) const { return colours[(size_t)y * width + x]; }
 };
 
 Pixels readBitmap(HBITMAP bitmap) {
@@ -90,39 +90,6 @@ Pixels readBitmap(HBITMAP bitmap) {
     return result;
 }
 
-// A white canvas a Player cell is painted on, as the list gives its cells.
-struct CellCanvas {
-    CellCanvas(int width, int height) {
-        HDC screen = GetDC(NULL);
-        dc = CreateCompatibleDC(screen);
-        ReleaseDC(NULL, screen);
-        bitmap = CreateCompatibleBitmapOfScreen(width, height);
-        previous = SelectObject(dc, bitmap);
-        RECT all = {0, 0, width, height};
-        FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
-    }
-    ~CellCanvas() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    static HBITMAP CreateCompatibleBitmapOfScreen(int width, int height) {
-        HDC screen = GetDC(NULL);
-        HBITMAP made = CreateCompatibleBitmap(screen, width, height);
-        ReleaseDC(NULL, screen);
-        return made;
-    }
-    Pixels pixels() {
-        SelectObject(dc, previous);
-        Pixels read = readBitmap(bitmap);
-        SelectObject(dc, bitmap);
-        return read;
-    }
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ previous;
-};
-
 // The rows and columns of a region that hold a pixel passing the test.
 struct InkBox {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right and bottom inclusive
@@ -142,10 +109,6 @@ InkBox inkIn(const Image& image, int left, int top, int right, int bottom, Test 
     return box;
 }
 
-struct PixelsView {
-    const Pixels& p;
-    COLORREF pixel(int x, int y) const { return p.at(x, y); }
-};
 
 ::testing::AssertionResult nearScaled(const char* what, int expected96, int actual, int tolerance = 1) {
     if (abs(actual - scaled(expected96)) <= tolerance) return ::testing::AssertionSuccess();
@@ -283,7 +246,7 @@ InkBox referenceInk(int width, int height, const char* text, UINT align, int x, 
     face.lfHeight = -MulDiv(11, expectedDpi(), 96);
     face.lfWidth = 0;
     HFONT font = CreateFontIndirectA(&face);
-    CellCanvas canvas(width, height);
+    MemoryCanvas canvas(width, height);
     RECT all = {0, 0, width, height};
     FillRect(canvas.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
     HGDIOBJ previous = SelectObject(canvas.dc, font);
@@ -293,8 +256,7 @@ InkBox referenceInk(int width, int height, const char* text, UINT align, int x, 
     TextOutA(canvas.dc, x, y, text, (int)strlen(text));
     SelectObject(canvas.dc, previous);
     DeleteObject(font);
-    Pixels drawn = canvas.pixels();
-    return inkIn(PixelsView{drawn}, 0, 0, width, height, isInk);
+    return inkIn(canvas, 0, 0, width, height, isInk);
 }
 
 ::testing::AssertionResult sameInk(const char* what, const InkBox& expected, const InkBox& actual) {
@@ -373,12 +335,10 @@ TEST(Dpi, PlayerNamesStopAtTheCellsEdge) {
         Embed embed(host, c.type, Attributes{{"server", "127.0.0.1:9"}}, scaled(500), scaled(200));
         PluginInstance* r = embed.record();
         int row = scaled(13), edge = scaled(30);
-        CellCanvas canvas(scaled(300), row);
+        MemoryCanvas canvas(scaled(300), row);
         ASSERT_NE(0, r->game->drawPlayerCell(r, canvas.dc, 0, 0, edge, row, c.cell)) << c.type;
-        Pixels painted = canvas.pixels();
-        PixelsView view{painted};
-        EXPECT_FALSE(inkIn(view, 0, 0, edge, row, isDark).empty()) << c.type << " painted nothing";
-        InkBox beyond = inkIn(view, edge, 0, painted.width, row, [](COLORREF p) { return p != RGB(255, 255, 255); });
+        EXPECT_FALSE(inkIn(canvas, 0, 0, edge, row, isDark).empty()) << c.type << " painted nothing";
+        InkBox beyond = inkIn(canvas, edge, 0, scaled(300), row, [](COLORREF p) { return p != RGB(255, 255, 255); });
         EXPECT_TRUE(beyond.empty()) << c.type << " painted up to x " << beyond.right << " past the edge at " << edge;
     }
 }
@@ -390,12 +350,10 @@ TEST(Dpi, TheDotAndItsGapScaled) {
     Embed embed(host, QUAKE3_TYPE, Attributes{{"server", "127.0.0.1:9"}}, scaled(500), scaled(200));
     PluginInstance* r = embed.record();
     int row = scaled(13) + 1;
-    CellCanvas canvas(scaled(200), row);
+    MemoryCanvas canvas(scaled(200), row);
     ASSERT_NE(0, r->game->drawPlayerCell(r, canvas.dc, 0, 0, scaled(200), row, "\\20012R ^4W"));
-    Pixels painted = canvas.pixels();
-    PixelsView view{painted};
-    InkBox dot = inkIn(view, 0, 0, painted.width, row, [](COLORREF p) { return p == RED; });
-    InkBox name = inkIn(view, 0, 0, painted.width, row, [](COLORREF p) { return p == BLUE; });
+    InkBox dot = inkIn(canvas, 0, 0, scaled(200), row, [](COLORREF p) { return p == RED; });
+    InkBox name = inkIn(canvas, 0, 0, scaled(200), row, [](COLORREF p) { return p == BLUE; });
     ASSERT_FALSE(dot.empty());
     ASSERT_FALSE(name.empty());
     int half = row / 2;
