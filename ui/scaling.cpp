@@ -13,7 +13,7 @@ typedef UINT(WINAPI* GetDpiForWindowFunc)(HWND);
 
 // GetDpiForWindow where user32 has it (Windows 10 from 1607 on), else the LOGPIXELSY of
 // the window's device context. A window of a process that is not DPI-aware reads 96.
-int UI_windowDpi(HWND hwnd) {
+static int windowDpi(HWND hwnd) {
     UINT dpi = 0;
     HMODULE user32 = GetModuleHandleA("user32.dll");
     FARPROC found = user32 != NULL ? GetProcAddress(user32, "GetDpiForWindow") : NULL;
@@ -168,7 +168,7 @@ static HBITMAP makeScaledLogo(const LogoDesign* logo, int dpi) {
 // ---- the instance at its window's DPI
 
 int UI_followWindowDpi(PluginInstance* instance) {
-    int dpi = UI_windowDpi(instance->hwnd);
+    int dpi = windowDpi(instance->hwnd);
     if (dpi == instance->dpi && instance->panelFont != NULL) return 0;
     instance->dpi = dpi;
     replaceOwnedObject(&instance->panelFont, makePanelFont(dpi));

@@ -23,8 +23,6 @@ void UI_hideLists(PluginInstance* instance);
 void UI_showLists(PluginInstance* instance);
 int UI_listsShown(const PluginInstance* instance);
 
-// The DPI of a window: GetDpiForWindow where user32 has it, else its DC's LOGPIXELSY.
-int UI_windowDpi(HWND hwnd);
 // Reads the DPI of the instance's window; at a DPI other than the one the instance was
 // laid out for, makes the panel's font and the logo anew for it. Answers 1 when it changed.
 int UI_followWindowDpi(PluginInstance* instance);

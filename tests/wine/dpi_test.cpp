@@ -158,6 +158,23 @@ TEST(Dpi, TheControlsAreTheirNinetySixDpiPlacesScaled) {
     EXPECT_TRUE(nearScaled("the gap right of the rules list", 3, scaled(500) - rules.right));
 }
 
+// The browser gives the same window again at another size: the lists follow it, at the
+// DPI's gaps and top, and the buttons keep their places.
+TEST(Dpi, TheSameWindowGivenAgainAtAnotherSizeIsLaidOutAgain) {
+    PluginHost host;
+    KingpinPanel panel(host, fswin::answer(fswin::goodReply()), 0, scaled(500), scaled(200));
+    ASSERT_TRUE(panel.waitForShown());
+    int width = scaled(700), height = scaled(260);
+    SetWindowPos(panel.embed->frame(), NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(panel.window(), NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(NPERR_NO_ERROR, panel.embed->setWindow(panel.window()));
+    PluginInstance* r = panel.record();
+    RECT players = fswin::childRect(r->playersList), rules = fswin::childRect(r->rulesList);
+    EXPECT_TRUE(inProportion("players list", {59, 19, 59 + 280, 258}, players));
+    EXPECT_TRUE(inProportion("rules list", {342, 19, 697, 258}, rules));
+    EXPECT_TRUE(inProportion("Join", {3, 60, 58, 80}, fswin::childRect(r->joinButton)));
+}
+
 // The game's emblem shows from a panel height of 134 scaled, at (5, 82) scaled, at its
 // scaled size; the logo holds black, the emblem's colour and the grey of its lettering.
 TEST(Dpi, LogosAtTheirScaledSizeAndPlace) {
