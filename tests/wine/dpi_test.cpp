@@ -71,14 +71,7 @@ Pixels readBitmap(HBITMAP bitmap) {
     Pixels result;
     BITMAP info;
     if (bitmap == NULL || !GetObjectA(bitmap, sizeof info, &info)) return result;
-    BITMAPINFO header;
-    memset(&header, 0, sizeof header);
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = -info.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = fstest::topDownBitmapInfo(info.bmWidth, info.bmHeight);
     std::vector<uint32_t> bgra((size_t)info.bmWidth * info.bmHeight);
     HDC screen = GetDC(NULL);
     int rows = GetDIBits(screen, bitmap, 0, info.bmHeight, bgra.data(), &header, DIB_RGB_COLORS);

@@ -78,14 +78,7 @@ Reference::Reference(int width, int height) : width_(width), height_(height), pi
 void Reference::text(const char* text, UINT align, int x, int y, COLORREF colour) {
     HDC screen = GetDC(NULL);
     HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO info;
-    memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = fstest::topDownBitmapInfo(width_, height_);
     void* bits = NULL;
     HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     HGDIOBJ oldBitmap = SelectObject(dc, section);
@@ -138,13 +131,7 @@ MemoryCanvas::MemoryCanvas(int width, int height) : width_(width), height_(heigh
     HDC screen = GetDC(NULL);
     dc = CreateCompatibleDC(screen);
     ReleaseDC(NULL, screen);
-    BITMAPINFO info;
-    memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = fstest::topDownBitmapInfo(width, height);
     bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void**)&bits_, NULL, 0);
     previous_ = SelectObject(dc, bitmap_);
     RECT all = {0, 0, width, height};
