@@ -50,4 +50,28 @@ private:
     HBRUSH brush_;
 };
 
+// Limits painting to a rectangle for one scope; the device context's clipping comes back.
+class ScopedClip {
+public:
+    ScopedClip(HDC dc, int left, int top, int right, int bottom) : dc_(dc), saved_(SaveDC(dc)) {
+        if (saved_ != 0) IntersectClipRect(dc, left, top, right, bottom);
+    }
+    ~ScopedClip() {
+        if (saved_ != 0) RestoreDC(dc_, saved_);
+    }
+    ScopedClip(const ScopedClip&) = delete;
+    ScopedClip& operator=(const ScopedClip&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
+// Puts a new object (a font, a bitmap) in the place of an owned one, which is deleted.
+template <typename Object>
+inline void replaceOwnedObject(Object* owned, Object replacement) {
+    if (*owned != NULL) DeleteObject(*owned);
+    *owned = replacement;
+}
+
 #endif

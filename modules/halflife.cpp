@@ -58,4 +58,5 @@ const GameModule halfLifeModule = {
     PING_AT_FIRST_DATAGRAM,  // pingRule
     MIME_HALFLIFE,           // mimeType
     "halflife",              // scriptName
+    {"HL", RGB(60, 170, 60), LOGO_HEXAGON, 44, 43},  // logo
 };

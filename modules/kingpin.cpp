@@ -1,7 +1,9 @@
 // The Kingpin module: the Winsock shell around the pure reply parser, and the Player cell.
 #include "games/kingpin/kingpin_reply.h"
 #include "core/game_kind.h"
+#include "core/gdi_scope.h"
 #include "modules/modules.h"
+#include "modules/player_cell.h"
 #include "query/query.h"
 
 static const QueryDatagram KP_QUERY[] = {{KP_STATUS_REQUEST, (int)sizeof KP_STATUS_REQUEST}};
@@ -15,18 +17,23 @@ static ReplyVerdict KP_parseDatagram(PluginInstance*, char* reply, size_t, Reply
     return KP_parseReply(reply, sink) ? REPLY_COMPLETE : REPLY_REFUSED;
 }
 
-// Draws the name without its double quotes, one character at a time.
-static int KP_drawPlayerCell(PluginInstance*, HDC dc, int left, int top, int, int, const char* text) {
-    HGDIOBJ font = GetStockObject(ANSI_VAR_FONT);
+// Draws the name without its double quotes, one character at a time, in the players
+// list's font, centred in the row as the list's own texts and cut at the cell's edge.
+static int KP_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int right, int bottom,
+                             const char* text) {
+    if (dc == NULL || text == NULL) return 0;
+    HFONT font = playerCellFont(instance);
     if (font == NULL) return 0;
-    SelectObject(dc, font);
+    ScopedSelect selectFont(dc, font);
+    ScopedClip clip(dc, left, top, right, bottom);
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     SetTextColor(dc, RGB(0, 0, 0));
     char shown[128];
     KP_shownPlayerText(text, shown, sizeof shown);
     int x = left;
-    for (const unsigned char* p = (const unsigned char*)shown; *p != '\0'; p++) {
-        TextOutA(dc, x, top, (const char*)p, 1);
+    int y = centredTextTop(dc, top, bottom);
+    for (const unsigned char* p = (const unsigned char*)shown; *p != '\0' && x < right; p++) {
+        TextOutA(dc, x, y, (const char*)p, 1);
         INT width = 0;
         if (GetCharWidth32A(dc, *p, *p, &width)) x += width;
     }
@@ -52,4 +59,5 @@ const GameModule kingpinModule = {
     PING_BEFORE_EVERY_READ,  // pingRule
     MIME_PLUGIN,             // mimeType: the plug-in's own type names Kingpin
     "kingpin",               // scriptName
+    {"KP", RGB(210, 170, 40), LOGO_DIAMOND, 44, 43},  // logo
 };

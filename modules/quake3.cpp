@@ -2,8 +2,10 @@
 // the players list's sort column, and the painting of coloured names.
 #include "core/game_kind.h"
 #include "core/gdi_scope.h"
+#include "core/scale.h"
 #include "games/quake3/quake3_reply.h"
 #include "modules/modules.h"
+#include "modules/player_cell.h"
 #include "query/query.h"
 
 static const QueryDatagram Q3_QUERY[] = {{Q3_STATUS_REQUEST, (int)sizeof Q3_STATUS_REQUEST}};
@@ -50,26 +52,20 @@ private:
     HDC dc_;
 };
 
-// The players list's font, else the stock ANSI_VAR_FONT, else null.
-static HFONT playerCellFont(PluginInstance* instance) {
-    HFONT font = NULL;
-    if (instance != NULL && instance->playersList != NULL)
-        font = (HFONT)SendMessageA(instance->playersList, WM_GETFONT, 0, 0);
-    if (font == NULL) font = (HFONT)GetStockObject(ANSI_VAR_FONT);
-    return font;
-}
-
-// Paints a Player cell itself: colour codes as text colours, the OSP group marker as a
-// coloured dot, double quotes hidden. Answers 1, or 0 when no font can be had and the
-// list should paint the cell.
-static int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int, int bottom, const char* text) {
+// Paints a Player cell itself, in the players list's font, inside the cell: colour codes
+// as text colours, the OSP group marker as a coloured dot, double quotes hidden. Answers
+// 1, or 0 when no font can be had and the list should paint the cell.
+static int Q3_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int right, int bottom,
+                             const char* text) {
     if (dc == NULL || text == NULL) return 0;
     HFONT font = playerCellFont(instance);
     if (font == NULL) return 0;
     ScopedSelect selectFont(dc, font);
+    ScopedClip clip(dc, left, top, right, bottom);
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     GdiCellCanvas canvas(dc);
-    Q3_walkPlayerCell(text, left, top, bottom, canvas);
+    int dpi = instance != NULL ? instance->dpi : BASE_DPI;
+    Q3_walkPlayerCell(text, left, top, bottom, canvas, scaleToDpi(Q3_DOT_GAP, dpi));
     return 1;
 }
 
@@ -92,4 +88,5 @@ const GameModule quake3Module = {
     PING_BEFORE_EVERY_READ,  // pingRule
     MIME_QUAKE3,             // mimeType
     "quake3",                // scriptName
+    {"Q3", RGB(200, 60, 20), LOGO_RING, 44, 47},  // logo
 };

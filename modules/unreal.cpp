@@ -40,4 +40,5 @@ const GameModule unrealModule = {
     PING_AT_FIRST_DATAGRAM,  // pingRule
     MIME_UNREAL,             // mimeType
     "unreal",                // scriptName
+    {"UT", RGB(60, 110, 220), LOGO_SQUARE, 45, 44},  // logo
 };

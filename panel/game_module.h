@@ -43,10 +43,22 @@ enum { PLAYER_COLUMNS = 3 };
 // already, or for an earlier socket whose handle value the query's socket now has.
 enum { NO_DATAGRAM = -1 };
 
+// The game's emblem as tools/make_bitmaps.py draws it for 96 DPI, for the panel to draw
+// at other scales: the outline of a ring or of a regular polygon round the initials.
+enum LogoShape { LOGO_RING, LOGO_HEXAGON, LOGO_DIAMOND, LOGO_SQUARE };
+struct LogoDesign {
+    const char* initials;
+    COLORREF colour;
+    LogoShape shape;
+    int width;  // of the bitmap at 96 DPI
+    int height;
+};
+
 struct GameModule {
     SendQueryFunc sendQuery;                   // open the socket and send the query; 1 on its way
-    // Take one datagram; 1 when understood, NO_DATAGRAM when none waited. Every game's is handleServerReply
-    // (query/query.h): it reads the datagram, hands it to parseDatagram and reports.
+    // Take one datagram; 1 when understood, NO_DATAGRAM when none waited. Every game's is
+    // handleServerReply (query/query.h): it reads the datagram, hands it to parseDatagram
+    // and reports.
     HandleReplyFunc handleReply;
     ParseDatagramFunc parseDatagram;           // the game's step of handleReply
     CompareCellsFunc compareCells;             // order two players-list cells
@@ -60,6 +72,7 @@ struct GameModule {
     PingRule pingRule;                         // when the ping is measured
     const char* mimeType;                      // the type in the version resource that names the game
     const char* scriptName;                    // the game's name to page scripts: "quake3", ...
+    LogoDesign logo;                           // drawn at every DPI but 96, where the bitmap shows
 };
 
 #endif

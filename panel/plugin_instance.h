@@ -56,6 +56,9 @@ struct PluginInstance {
     int32_t uiCreated;
     QueryState query;  // the receive thread and the name lookup of the query under way
     HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, owned by the instance
+    int32_t dpi;         // of the window the panel was last laid out for; 0 before that
+    HFONT panelFont;     // the panel's texts at that DPI, owned by the instance
+    HBITMAP scaledLogo;  // the logo drawn for that DPI, owned; null at 96 DPI, where logoBitmap shows
     ModalLoop* modalLoops;                // innermost modal loop running for the instance
     int32_t busy;      // calls of the plug-in into the record still running, nested
     int32_t released;  // the browser has destroyed the instance: freed when no call runs

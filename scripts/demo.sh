@@ -9,6 +9,9 @@
 #   scripts/demo.sh --picture docs/demo.png
 #                                   the README's picture: headless, in a new Wine prefix (so
 #                                   it shows the fonts the setup installs), saved to the file
+#   scripts/demo.sh --dpi 192       the display at 192 dots an inch (200 %), in a new Wine
+#                                   prefix of that DPI, on a virtual screen scaled alike
+#   scripts/demo.sh --still         the demo servers keep every score, ping and time as it starts
 #
 # The first run installs what is missing (apt-get, through scripts/setup.sh) and builds
 # everything (scripts/build.sh); later runs start in seconds. Needs Debian 12 (or a close
@@ -21,13 +24,17 @@ SECONDS_BEFORE_SHOT=4
 HEADLESS=0
 X86=0
 PICTURE=""
+DPI=""
+STILL=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --headless) HEADLESS=1 ;;
         --x86) X86=1 ;;
         --seconds) SECONDS_BEFORE_SHOT="${2:?--seconds needs a number}"; shift ;;
         --picture) PICTURE="$(realpath -m "${2:?--picture needs a file name}")"; HEADLESS=1; shift ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        --dpi) DPI="${2:?--dpi needs a number}"; HEADLESS=1; shift ;;
+        --still) STILL=(--still) ;;
+        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
         *) echo "demo.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -56,7 +63,7 @@ start_servers() {
     step "Starting the demo servers on 127.0.0.1"
     rm -f "$OUT/ports.txt"
     mkdir -p "$OUT"
-    "$ROOT/build/native/fragscope-demo-servers" --ports-file "$OUT/ports.txt" &
+    "$ROOT/build/native/fragscope-demo-servers" --ports-file "$OUT/ports.txt" "${STILL[@]}" &
     SERVERS_PID=$!
     for _ in $(seq 50); do
         [ -f "$OUT/ports.txt" ] && return 0
@@ -111,6 +118,16 @@ use_new_prefix() {
     export WINEPREFIX="$OUT/picture-prefix"
     rm -rf "$WINEPREFIX"
     (source "$ROOT/scripts/wine-env.sh" && virtual_screen "$ROOT/scripts/with-wine.sh" true)
+    [ -z "$DPI" ] || set_display_dpi
+}
+
+# The display's DPI for the prefix's user; the viewer, DPI-aware as browsers are, then gives
+# each embed its page size scaled by DPI/96, on a virtual screen scaled alike.
+set_display_dpi() {
+    step "Setting the prefix's display to $DPI DPI"
+    (source "$ROOT/scripts/wine-env.sh" && virtual_screen "$ROOT/scripts/with-wine.sh" /usr/lib/wine/wine64 reg add \
+        'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f >/dev/null)
+    export FRAGSCOPE_SCREEN="$((1280 * DPI / 96))x$((1024 * DPI / 96))x24"
 }
 
 save_picture() {
@@ -123,7 +140,7 @@ save_picture() {
 }
 
 build_all
-[ -z "$PICTURE" ] || use_new_prefix
+[ -z "$PICTURE$DPI" ] || use_new_prefix
 start_servers
 run_viewer
 [ -z "$PICTURE" ] || save_picture

@@ -4,11 +4,13 @@
 # its own virtual screen. Test programs and test shards then run side by side without
 # sharing the registry, a server, the screen or the keyboard focus.
 #
-#   scripts/wine-session.sh [--x86] NAME COMMAND [ARGUMENTS...]
+#   scripts/wine-session.sh [--x86] [--dpi N] NAME COMMAND [ARGUMENTS...]
 #   scripts/wine-session.sh [--x86] --prepare      only make the prefix sessions copy
 #   scripts/wine-session.sh [--x86] --end-slots    end the sessions kept for ctest's slots
 #
 # NAME names a session made for the command alone (build/wine-sessions/NAME, removed after).
+# --dpi N gives the session's display N dots an inch (LogPixels in its copy of the prefix,
+# set before its wineserver starts); such a session is always the command's own.
 # Under `ctest --resource-spec-file` with RESOURCE_GROUPS "sessions:1", ctest hands each
 # test a slot instead: the slot's session is made by its first test and kept for the next
 # ones (one test at a time, as ctest guarantees), which saves starting Wine anew for each;
@@ -19,6 +21,8 @@ source "$ROOT/scripts/wine-env.sh"
 
 x86=0
 [ "${1:-}" = --x86 ] && { x86=1; shift; }
+dpi=""
+[ "${1:-}" = --dpi ] && { dpi="${2:?--dpi needs a number}"; shift 2; }
 tree=x64
 [ $x86 -eq 1 ] && tree=x86
 sessions="$ROOT/build/wine-sessions"
@@ -98,6 +102,20 @@ copy_prefix() {  # TO
     done
 }
 
+# The display's DPI of a prefix's user: HKCU\Control Panel\Desktop\LogPixels, written into
+# its registry file while no wineserver serves it.
+set_logpixels() {  # PREFIX DPI
+    local value
+    value="$(printf 'dword:%08x' "$2")"
+    awk -v value="$value" '
+        /^\[/ { inDesktop = ($0 ~ /^\[Control Panel\\\\Desktop\]/) }
+        inDesktop && /^"LogPixels"=/ { next }
+        { print }
+        /^\[Control Panel\\\\Desktop\]/ { print "\"LogPixels\"=" value; written = 1 }
+        END { if (!written) print "\n[Control Panel\\\\Desktop]\n\"LogPixels\"=" value }
+    ' "$1/user.reg" > "$1/user.reg.new" && mv "$1/user.reg.new" "$1/user.reg"
+}
+
 # A session made for one command: everything of it ends with the command.
 run_alone() {  # NAME COMMAND...
     session="$sessions/${1//\//-}"  # read again by the trap, once this function has returned
@@ -106,6 +124,7 @@ run_alone() {  # NAME COMMAND...
     trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; stop_wine "$session"; rm -rf "$session"' EXIT
     start_screen || exit 1
     copy_prefix "$session" || { echo "wine-session.sh: could not copy $base to $session" >&2; exit 1; }
+    if [ -n "$dpi" ]; then set_logpixels "$session" "$dpi" || exit 1; fi
     start_wine "$session" || exit 1
     use_prefix "$session"
     "$@"
@@ -144,15 +163,15 @@ end_slots() {
 case "${1:-}" in
     --prepare) prepare_base ;;
     --end-slots) end_slots ;;
-    ""|-*) sed -n '2,15p' "$0" >&2; exit 2 ;;
+    ""|-*) sed -n '2,17p' "$0" >&2; exit 2 ;;
     *)
-        [ $# -ge 2 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
+        [ $# -ge 2 ] || { sed -n '2,17p' "$0" >&2; exit 2; }
         prepare_base || exit 1
         # ctest's slot, from "id:N,slots:1".
         slot="${CTEST_RESOURCE_GROUP_0_SESSIONS:-}"
         slot="${slot#id:}"
         slot="${slot%%,*}"
-        if [ -n "$slot" ]; then
+        if [ -n "$slot" ] && [ -z "$dpi" ]; then
             shift
             run_in_slot "$slot" "$@"
         else

@@ -1,13 +1,14 @@
 // The child controls of the plug-in window and its popup menu: the three bitmap
-// buttons, the two report-view lists (columns, fitting, sorting, custom draw) and the
-// menu-state operations by position.
+// buttons, the two report-view lists (columns, fitting, sorting, custom draw), their
+// places at the window's size and DPI, and the menu-state operations by position.
 #include <stdlib.h>
 #include <string.h>
 
 #include "core/browser.h"
+#include "core/gdi_scope.h"
 #include "core/text.h"
 #include "resources/resource.h"
-#include "ui/layout.h"
+#include "ui/panel_layout.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
@@ -22,18 +23,45 @@ const char* const UI_RULE_COLUMN_TITLES[2] = {"Name", "Value"};
 
 // ---- buttons
 
-static HWND createButton(HWND parent, int id, int y) {
-    return CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER,
-                           BUTTON_X, y, BUTTON_WIDTH, BUTTON_HEIGHT, parent, (HMENU)(INT_PTR)id, moduleInstance,
-                           NULL);
+struct ButtonRow {
+    int id;
+    int place;     // in the layout's buttons
+    int resource;  // its image at 96 DPI
+    const char* word;  // its image's lettering, drawn at other DPIs
+};
+
+static const ButtonRow BUTTON_ROWS[BUTTON_COUNT] = {
+    {IDC_REFRESH, LAYOUT_REFRESH_BUTTON, IDB_UPDATE, "Update"},
+    {IDC_ABOUT, LAYOUT_ABOUT_BUTTON, IDB_ABOUT, "About"},
+    {IDC_JOIN, LAYOUT_JOIN_BUTTON, IDB_JOIN, "Join"},
+};
+
+static HWND* buttonOf(PluginInstance* instance, int row) {
+    HWND* buttons[BUTTON_COUNT] = {&instance->refreshButton, &instance->aboutButton, &instance->joinButton};
+    return buttons[row];
 }
 
-// The instance owns the bitmap (its teardown deletes it); the button only shows it.
-static void setButtonBitmap(HWND button, int resource, HBITMAP* owned) {
+static PanelLayout currentLayout(const PluginInstance* instance) {
+    RECT client;
+    if (!GetClientRect(instance->hwnd, &client)) memset(&client, 0, sizeof client);
+    return layoutPanel(client.right, client.bottom, instance->dpi);
+}
+
+static HWND createButton(HWND parent, int id, const PanelBox& place) {
+    return CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER,
+                           place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
+                           (HMENU)(INT_PTR)id, moduleInstance, NULL);
+}
+
+// The instance owns the image (its teardown deletes it); the button only shows it. A new
+// image replaces the one the button showed, which goes once the button no longer shows it.
+static void setButtonImage(PluginInstance* instance, int row) {
+    HWND button = *buttonOf(instance, row);
     if (button == NULL) return;
-    if (*owned == NULL) *owned = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(resource));
-    if (*owned == NULL) return;
-    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)*owned);
+    HBITMAP image = UI_makeButtonImage(BUTTON_ROWS[row].resource, BUTTON_ROWS[row].word, instance->dpi);
+    if (image == NULL) return;
+    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)image);
+    replaceOwnedObject(&instance->buttonBitmaps[row], image);
 }
 
 void UI_createButtons(PluginInstance* instance) {
@@ -42,13 +70,29 @@ void UI_createButtons(PluginInstance* instance) {
         MessageBoxA(instance->hwnd, "Error UI_createButtons", "Error", MB_ICONERROR);
         return;
     }
-    instance->refreshButton = createButton(instance->hwnd, IDC_REFRESH, REFRESH_BUTTON_Y);
-    instance->aboutButton = createButton(instance->hwnd, IDC_ABOUT, ABOUT_BUTTON_Y);
-    instance->joinButton = createButton(instance->hwnd, IDC_JOIN, JOIN_BUTTON_Y);
-    setButtonBitmap(instance->refreshButton, IDB_UPDATE, &instance->buttonBitmaps[0]);
-    setButtonBitmap(instance->joinButton, IDB_JOIN, &instance->buttonBitmaps[2]);
-    setButtonBitmap(instance->aboutButton, IDB_ABOUT, &instance->buttonBitmaps[1]);
+    PanelLayout layout = currentLayout(instance);
+    for (int row = 0; row < BUTTON_COUNT; row++)
+        *buttonOf(instance, row) =
+            createButton(instance->hwnd, BUTTON_ROWS[row].id, layout.buttons[BUTTON_ROWS[row].place]);
+    for (int row = 0; row < BUTTON_COUNT; row++) setButtonImage(instance, row);
     if (instance->joinButton != NULL) EnableWindow(instance->joinButton, FALSE);
+}
+
+static void moveControl(HWND control, const PanelBox& place) {
+    if (control == NULL) return;
+    SetWindowPos(control, NULL, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void UI_placeControls(PluginInstance* instance, int dpiChanged) {
+    PanelLayout layout = currentLayout(instance);
+    for (int row = 0; row < BUTTON_COUNT; row++) {
+        moveControl(*buttonOf(instance, row), layout.buttons[BUTTON_ROWS[row].place]);
+        if (dpiChanged) setButtonImage(instance, row);
+    }
+    moveControl(instance->playersList, layout.playersList);
+    moveControl(instance->rulesList, layout.rulesList);
+    if (UI_listsShown(instance)) UI_fitColumns(instance);
 }
 
 // ---- popup menu
@@ -121,9 +165,10 @@ static void insertColumn(HWND list, int column, const char* title, int letterWid
 static int atLeastZero(int value) { return value > 0 ? value : 0; }
 
 // The lists start hidden: the first paint makes them, a reply shows them.
-static HWND createList(HWND parent, int id, int x, int width, int height) {
-    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_CLIPCHILDREN | LVS_REPORT | LVS_SINGLESEL, x, LIST_TOP,
-                           atLeastZero(width), atLeastZero(height), parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
+static HWND createList(HWND parent, int id, const PanelBox& place) {
+    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_CLIPCHILDREN | LVS_REPORT | LVS_SINGLESEL,
+                           place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
+                           (HMENU)(INT_PTR)id, moduleInstance, NULL);
 }
 
 // A list left on a window the instance no longer has (the browser gave it a new one)
@@ -133,9 +178,9 @@ static void dropListOfOtherWindow(HWND* list, HWND window) {
 }
 
 // A list made hidden and not drawing, with its columns; null when it cannot be made.
-static HWND createListWithColumns(HWND parent, int id, int x, int width, int height, const char* const* titles,
+static HWND createListWithColumns(HWND parent, int id, const PanelBox& place, const char* const* titles,
                                   int columns) {
-    HWND list = createList(parent, id, x, width, height);
+    HWND list = createList(parent, id, place);
     if (list == NULL) return NULL;
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     int letter = stringWidth(list, "A");
@@ -153,18 +198,15 @@ void UI_createLists(PluginInstance* instance) {
         MessageBoxA(NULL, "Error UI_createLists", "Error", MB_ICONERROR);
         return;
     }
-    int right = client.right;
-    int playersWidth = (right * 4) / 10;
-    int height = client.bottom - LIST_TOP - LIST_BOTTOM_MARGIN;
-    int rulesX = PLAYERS_LIST_X + playersWidth + LIST_GAP;
+    PanelLayout layout = layoutPanel(client.right, client.bottom, instance->dpi);
     if (instance->rulesList == NULL) {
-        instance->rulesList = createListWithColumns(instance->hwnd, IDC_RULESLIST, rulesX, right - rulesX - LIST_GAP,
-                                                    height, UI_RULE_COLUMN_TITLES, 2);
+        instance->rulesList = createListWithColumns(instance->hwnd, IDC_RULESLIST, layout.rulesList,
+                                                    UI_RULE_COLUMN_TITLES, 2);
         instance->rules.shown = 0;  // a new list is given every row
     }
     if (instance->playersList == NULL) {
-        instance->playersList = createListWithColumns(instance->hwnd, IDC_PLAYERSLIST, PLAYERS_LIST_X, playersWidth,
-                                                      height, instance->game->columnTitles, PLAYER_COLUMNS);
+        instance->playersList = createListWithColumns(instance->hwnd, IDC_PLAYERSLIST, layout.playersList,
+                                                      instance->game->columnTitles, PLAYER_COLUMNS);
         instance->players.shown = 0;
     }
 }

@@ -6,6 +6,7 @@
 #include "core/gdi_scope.h"
 #include "ui/server_title.h"
 #include "ui/layout.h"
+#include "ui/panel_layout.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
@@ -24,12 +25,15 @@ static void drawText(HDC dc, UINT align, int x, int y, const char* text) {
     TextOutA(dc, x, y, text, (int)strlen(text));
 }
 
-static void drawLogo(HDC dc, HBITMAP logo) {
+// The logo drawn for the instance's DPI, else the bitmap made for 96.
+static void drawLogo(HDC dc, const PluginInstance* instance, const PanelBox& block) {
+    HBITMAP logo = instance->scaledLogo != NULL ? instance->scaledLogo : instance->logoBitmap;
     if (logo == NULL) return;
     ScopedMemoryDC memory(dc);
     if (memory.get() == NULL) return;
     ScopedSelect select(memory.get(), logo);
-    BitBlt(dc, LOGO_X, LOGO_Y, LOGO_BLOCK, LOGO_BLOCK, memory.get(), 0, 0, SRCCOPY);
+    BitBlt(dc, block.left, block.top, block.right - block.left, block.bottom - block.top, memory.get(), 0, 0,
+           SRCCOPY);
 }
 
 // The width of text as the sum of its characters' widths in the selected font.
@@ -43,12 +47,12 @@ static int labelWidth(HDC dc, const char* text) {
 }
 
 // Ping and players, right-aligned at the top: only while the lists show a reply.
-static void drawReplyFigures(HDC dc, const PluginInstance* instance, int right) {
+static void drawReplyFigures(HDC dc, const PluginInstance* instance, int right, const PanelLayout& layout) {
     char pingLabel[PING_LABEL_SIZE];
     copyText(pingLabel, sizeof pingLabel, instance->pingText);
     appendText(pingLabel, sizeof pingLabel, " ms");
     SetTextColor(dc, leadingInt(instance->pingText) >= HIGH_PING_MS ? PANEL_RED : PANEL_WHITE);
-    drawText(dc, TA_RIGHT | TA_TOP, right - TEXT_MARGIN, TEXT_MARGIN, pingLabel);
+    drawText(dc, TA_RIGHT | TA_TOP, right - layout.textMargin, layout.textMargin, pingLabel);
 
     char playersLabel[PLAYERS_LABEL_SIZE];
     copyText(playersLabel, sizeof playersLabel, instance->playerCountText);
@@ -57,7 +61,7 @@ static void drawReplyFigures(HDC dc, const PluginInstance* instance, int right) 
     appendText(playersLabel, sizeof playersLabel, "/");
     appendText(playersLabel, sizeof playersLabel, instance->maxPlayersText);
     int pingWidth = labelWidth(dc, pingLabel);
-    drawText(dc, TA_RIGHT | TA_TOP, right - pingWidth - PLAYERS_LABEL_GAP, TEXT_MARGIN, playersLabel);
+    drawText(dc, TA_RIGHT | TA_TOP, right - pingWidth - layout.playersLabelGap, layout.textMargin, playersLabel);
 }
 
 void UI_paintPanel(PluginInstance* instance) {
@@ -68,6 +72,8 @@ void UI_paintPanel(PluginInstance* instance) {
     if (!GetClientRect(hwnd, &client)) memset(&client, 0, sizeof client);
     int right = client.right;
     int bottom = client.bottom;
+    PanelLayout layout = layoutPanel(right, bottom, instance->dpi);
+    HGDIOBJ font = instance->panelFont != NULL ? (HGDIOBJ)instance->panelFont : GetStockObject(ANSI_VAR_FONT);
 
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
@@ -75,13 +81,13 @@ void UI_paintPanel(PluginInstance* instance) {
     {
         SetBkColor(dc, PANEL_BLACK);
         SetTextColor(dc, PANEL_WHITE);
-        ScopedSelect font(dc, GetStockObject(ANSI_VAR_FONT));
+        ScopedSelect selectFont(dc, font);
         FillRect(dc, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
-        if (bottom >= LOGO_MIN_HEIGHT) drawLogo(dc, instance->logoBitmap);
-        drawText(dc, TA_LEFT | TA_TOP, TEXT_MARGIN, TEXT_MARGIN, PANEL_TITLE);
-        drawText(dc, TA_CENTER | TA_TOP, right / 2, TEXT_MARGIN, title);
+        if (layout.showLogo) drawLogo(dc, instance, layout.logo);
+        drawText(dc, TA_LEFT | TA_TOP, layout.textMargin, layout.textMargin, PANEL_TITLE);
+        drawText(dc, TA_CENTER | TA_TOP, right / 2, layout.textMargin, title);
         drawText(dc, TA_CENTER | TA_BASELINE, right / 2, bottom / 2, instance->statusText);
-        if (UI_listsShown(instance)) drawReplyFigures(dc, instance, right);
+        if (UI_listsShown(instance)) drawReplyFigures(dc, instance, right, layout);
     }
     EndPaint(hwnd, &paint);
 }

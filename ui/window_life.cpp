@@ -8,6 +8,7 @@
 #include "query/query.h"
 #include "resources/resource.h"
 #include "ui/ui.h"
+#include "ui/window_parts.h"
 
 // The window procedure asks for its instance on every message, and a list view sends its
 // parent a notification for every row it takes in and every cell it draws. Under Wine
@@ -101,6 +102,7 @@ static void unmakeControls(PluginInstance* record) {
                         &record->playersList};
     for (HWND* control : controls) destroyControl(control);
     deleteButtonBitmaps(record);
+    UI_forgetWindowDpi(record);
     record->uiCreated = 0;
 }
 
@@ -134,6 +136,14 @@ static void attachWindow(PluginInstance* record, NPWindow* window) {
     UI_repaintAtOnce(hwnd);
 }
 
+// The same window given again: its size, or the DPI of the display it is on, may have
+// changed. Controls made already are laid out anew; before the first paint, that paint
+// lays them out.
+static void followWindowChange(PluginInstance* record) {
+    if (record->uiCreated) UI_placeControls(record, UI_followWindowDpi(record));
+    UI_repaintAtOnce(record->hwnd);
+}
+
 // Detaching releases the old window, which may call into the browser (its controls are
 // destroyed), and the browser may destroy the instance right there.
 void UI_changeWindow(PluginInstance* record, NPWindow* window) {
@@ -145,7 +155,7 @@ void UI_changeWindow(PluginInstance* record, NPWindow* window) {
     }
     if (record->window != NULL && (HWND)window->window == record->hwnd) {
         record->window = window;
-        UI_repaintAtOnce(record->hwnd);
+        followWindowChange(record);
         return;
     }
     if (record->window != NULL) restoreWindow(record);

@@ -23,4 +23,16 @@ void UI_hideLists(PluginInstance* instance);
 void UI_showLists(PluginInstance* instance);
 int UI_listsShown(const PluginInstance* instance);
 
+// Reads the DPI of the instance's window; at a DPI other than the one the instance was
+// laid out for, makes the panel's font and the logo anew for it. Answers 1 when it changed.
+int UI_followWindowDpi(PluginInstance* instance);
+// Frees what UI_followWindowDpi made: the next window's first paint makes it again.
+void UI_forgetWindowDpi(PluginInstance* instance);
+// A button's image at dpi: the resource's bitmap at 96 DPI, else the word drawn at the
+// scaled size. The caller owns it.
+HBITMAP UI_makeButtonImage(int resource, const char* word, int dpi);
+// Puts the buttons and the lists where the layout for the window's size and the
+// instance's DPI has them, with new button images when the DPI has changed.
+void UI_placeControls(PluginInstance* instance, int dpiChanged);
+
 #endif

@@ -330,7 +330,7 @@ int Q3_compareCells(char* a, char* b, int column, int order) {
     return 0;
 }
 
-void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCanvas& canvas) {
+void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCanvas& canvas, int dotGap) {
     canvas.setTextColour(QUAKE_COLOURS[0]);
     int x = left, indent = 0;
     const char* p = text;
@@ -352,7 +352,7 @@ void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCa
             if (marker == 'R') canvas.drawDot(QUAKE_COLOURS[1], x, top + o, x + h, top + o + h);
             if (marker == 'B') canvas.drawDot(QUAKE_COLOURS[4], x, top + o, x + h, top + o + h);
             if (marker == 'S') canvas.drawDot(QUAKE_COLOURS[6], x, top + o, x + h, top + o + h);
-            indent = marker == 'D' ? 0 : h + 3;
+            indent = marker == 'D' ? 0 : h + dotGap;
         } else if (p[0] == '"') {
             p++;
         } else {

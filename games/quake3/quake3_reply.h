@@ -94,9 +94,14 @@ protected:
     ~Q3CellCanvas() {}
 };
 
+// The room between a group marker's dot and the name, at 96 DPI.
+enum { Q3_DOT_GAP = 3 };
+
 // Paints a Player cell: colour codes become text colours, a sort-key prefix becomes
-// its marker's dot, double quotes are hidden. Never reads past the text's end.
-void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCanvas& canvas);
+// its marker's dot (half the row high, dotGap before the name), double quotes are
+// hidden. Never reads past the text's end.
+void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCanvas& canvas,
+                       int dotGap = Q3_DOT_GAP);
 
 // The text a Player cell shows: the characters its walk paints, without the blanks
 // before the first, at most size - 1 of them and terminated.

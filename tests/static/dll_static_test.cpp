@@ -59,6 +59,43 @@ TEST(DllStatic, ImportsOnlySystemLibraries) {
     }
 }
 
+// The process's DPI awareness is the browser's to set: the DLL neither imports a function
+// that sets it (SetProcessDPIAware, SetProcessDpiAwareness, SetProcessDpiAwarenessContext)
+// nor names one for GetProcAddress.
+bool namesDpiAwarenessSetter(const std::string& text) {
+    static const std::string SETTER = "setprocessdpiaware";  // the start of each one's name
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return (char)tolower(c); });
+    return lower.find(SETTER) != std::string::npos;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == NULL) return bytes;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
+}
+
+TEST(DllStatic, LeavesTheProcessDpiAwarenessToTheBrowser) {
+    // The check itself: it finds a setter in an import's name and among a file's bytes.
+    EXPECT_TRUE(namesDpiAwarenessSetter("USER32.dll!SetProcessDPIAware"));
+    EXPECT_TRUE(namesDpiAwarenessSetter(std::string("x\0SetProcessDpiAwarenessContext\0", 32)));
+    EXPECT_FALSE(namesDpiAwarenessSetter("USER32.dll!GetDpiForWindow"));
+    for (const Build& build : BUILDS) {
+        PeFile pe = readPeFile(distPath(build.arch));
+        ASSERT_TRUE(pe.valid) << build.arch;
+        EXPECT_NE(pe.importedFunctions.end(), std::find(pe.importedFunctions.begin(), pe.importedFunctions.end(),
+                                                        "USER32.dll!CreateWindowExA"))
+            << build.arch << ": the imports are read";
+        for (const std::string& function : pe.importedFunctions)
+            EXPECT_FALSE(namesDpiAwarenessSetter(function)) << build.arch << " imports " << function;
+        EXPECT_FALSE(namesDpiAwarenessSetter(fileBytes(distPath(build.arch)))) << build.arch << " names one";
+    }
+}
+
 TEST(DllStatic, VersionResourceNamesTheFourTypes) {
     for (const Build& build : BUILDS) {
         PeFile pe = readPeFile(distPath(build.arch));

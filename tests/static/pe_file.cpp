@@ -117,6 +117,22 @@ void readVersion(Image& image, uint32_t resourceRva, PeFile& pe) {
     }
 }
 
+// The functions one import descriptor names: its lookup table (or, without one, its
+// address table) holds an entry a function, pointer-sized, ordinals marked by the top bit.
+void readImportedFunctions(Image& image, size_t descriptor, PeFile& pe) {
+    uint32_t table = image.u32(descriptor);
+    if (table == 0) table = image.u32(descriptor + 16);
+    std::string dll = image.text(image.offset(image.u32(descriptor + 12)));
+    size_t entry = image.offset(table);
+    size_t width = pe.pe32Plus ? 8 : 4;
+    for (int i = 0; i < 5000 && image.ok(); i++, entry += width) {
+        uint64_t value = pe.pe32Plus ? image.u64(entry) : image.u32(entry);
+        if (value == 0) break;
+        bool byOrdinal = pe.pe32Plus ? (value >> 63) != 0 : (value >> 31) != 0;
+        if (!byOrdinal) pe.importedFunctions.push_back(dll + "!" + image.text(image.offset((uint32_t)value) + 2));
+    }
+}
+
 }  // namespace
 
 PeFile readPeFile(const std::string& path) {
@@ -163,6 +179,7 @@ PeFile readPeFile(const std::string& path) {
             uint32_t nameRva = image.u32(descriptor + 12);
             if (nameRva == 0) break;
             pe.imports.push_back(image.text(image.offset(nameRva)));
+            readImportedFunctions(image, descriptor, pe);
         }
     }
     if (resourceRva != 0) readVersion(image, resourceRva, pe);

@@ -23,6 +23,7 @@ struct PeFile {
     std::string exportName;  // the name in the export directory
     std::vector<PeExport> exports;
     std::vector<std::string> imports;  // DLL names
+    std::vector<std::string> importedFunctions;  // "DLL!Function" of every import by name
     std::map<std::string, std::string> versionStrings;  // key -> value of every string table
     std::vector<std::string> versionBlocks;             // string table names, e.g. "040904e4"
     uint32_t fileVersionMS = 0, fileVersionLS = 0, productVersionMS = 0, productVersionLS = 0;

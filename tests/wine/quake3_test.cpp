@@ -12,12 +12,14 @@
 #include "resources/resource.h"
 #include "tests/wine/support/module_query.h"
 #include "tests/wine/support/plugin_host.h"
+#include "tests/wine/window_support.h"
 
 using fstest::Attributes;
 using fstest::Embed;
 using fstest::FakeUdpServer;
 using fstest::PluginHost;
 using fstest::answer;
+using fswin::MemoryCanvas;
 
 namespace {
 
@@ -111,70 +113,6 @@ TEST(Quake3Query, EveryDatagramIsReadWholeUpToTheLargest) {
 
 // ---------------------------------------------------------------------------------------
 // Painting of the Player cell, into a memory device context
-
-// A white 32-bit bitmap in a memory device context, read back pixel by pixel.
-class MemoryCanvas {
-public:
-    MemoryCanvas(int width, int height) : width_(width), height_(height) {
-        HDC screen = GetDC(NULL);
-        dc = CreateCompatibleDC(screen);
-        ReleaseDC(NULL, screen);
-        BITMAPINFO info;
-        memset(&info, 0, sizeof info);
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;  // top-down rows
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void**)&bits_, NULL, 0);
-        previous_ = SelectObject(dc, bitmap_);
-        RECT all = {0, 0, width, height};
-        FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
-    }
-    ~MemoryCanvas() {
-        SelectObject(dc, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc);
-    }
-    MemoryCanvas(const MemoryCanvas&) = delete;
-    MemoryCanvas& operator=(const MemoryCanvas&) = delete;
-    COLORREF pixel(int x, int y) const {
-        GdiFlush();
-        uint32_t bgr = bits_[y * width_ + x];  // 0x00RRGGBB in a DIB
-        return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
-    }
-    // Where this picture differs from the expected one of the same size, for a failure
-    // message; "" when every pixel agrees. An expected picture without any ink would make
-    // the comparison prove nothing, so that is reported too.
-    std::string differences(const MemoryCanvas& expected) const {
-        int count = 0, inked = 0, left = width_, right = -1, top = height_, bottom = -1;
-        char first[160] = "";
-        for (int y = 0; y < height_; y++) {
-            for (int x = 0; x < width_; x++) {
-                if (expected.pixel(x, y) != WHITE) inked++;
-                if (pixel(x, y) == expected.pixel(x, y)) continue;
-                if (count++ == 0)
-                    snprintf(first, sizeof first, "first at (%d, %d): painted 0x%06lX, expected 0x%06lX", x, y,
-                             (unsigned long)pixel(x, y), (unsigned long)expected.pixel(x, y));
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        }
-        if (inked == 0) return "the expected picture is blank";
-        if (count == 0) return "";
-        char text[320];
-        snprintf(text, sizeof text, "%d pixels differ in columns %d to %d, rows %d to %d; %s (COLORREF)", count, left,
-                 right, top, bottom, first);
-        return text;
-    }
-    HDC dc;
-
-private:
-    int width_, height_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_;
-    uint32_t* bits_;
-};
 
 // The picture a Player cell should give, painted by the test with plain GDI onto a white
 // canvas of its own: each visible character alone, in its colour, in the font the module

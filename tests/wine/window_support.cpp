@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace fswin {
@@ -77,14 +78,7 @@ Reference::Reference(int width, int height) : width_(width), height_(height), pi
 void Reference::text(const char* text, UINT align, int x, int y, COLORREF colour) {
     HDC screen = GetDC(NULL);
     HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO info;
-    memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = fstest::topDownBitmapInfo(width_, height_);
     void* bits = NULL;
     HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     HGDIOBJ oldBitmap = SelectObject(dc, section);
@@ -131,6 +125,52 @@ int differingPixels(const fstest::Capture& capture, const Reference& reference, 
         }
     }
     return differing;
+}
+
+MemoryCanvas::MemoryCanvas(int width, int height) : width_(width), height_(height) {
+    HDC screen = GetDC(NULL);
+    dc = CreateCompatibleDC(screen);
+    ReleaseDC(NULL, screen);
+    BITMAPINFO info = fstest::topDownBitmapInfo(width, height);
+    bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void**)&bits_, NULL, 0);
+    previous_ = SelectObject(dc, bitmap_);
+    RECT all = {0, 0, width, height};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+}
+
+MemoryCanvas::~MemoryCanvas() {
+    SelectObject(dc, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc);
+}
+
+COLORREF MemoryCanvas::pixel(int x, int y) const {
+    GdiFlush();
+    uint32_t bgr = bits_[y * width_ + x];  // 0x00RRGGBB in a DIB
+    return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
+}
+
+std::string MemoryCanvas::differences(const MemoryCanvas& expected) const {
+    const COLORREF white = RGB(255, 255, 255);
+    int count = 0, inked = 0, left = width_, right = -1, top = height_, bottom = -1;
+    char first[160] = "";
+    for (int y = 0; y < height_; y++) {
+        for (int x = 0; x < width_; x++) {
+            if (expected.pixel(x, y) != white) inked++;
+            if (pixel(x, y) == expected.pixel(x, y)) continue;
+            if (count++ == 0)
+                snprintf(first, sizeof first, "first at (%d, %d): painted 0x%06lX, expected 0x%06lX", x, y,
+                         (unsigned long)pixel(x, y), (unsigned long)expected.pixel(x, y));
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (inked == 0) return "the expected picture is blank";
+    if (count == 0) return "";
+    char text[320];
+    snprintf(text, sizeof text, "%d pixels differ in columns %d to %d, rows %d to %d; %s (COLORREF)", count, left,
+             right, top, bottom, first);
+    return text;
 }
 
 RECT childRect(HWND child) {

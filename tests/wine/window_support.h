@@ -64,6 +64,27 @@ private:
 int differingPixels(const fstest::Capture& capture, const Reference& reference, int left, int top, int right,
                     int bottom);
 
+// A white 32-bit bitmap in a memory device context, read back pixel by pixel.
+class MemoryCanvas {
+public:
+    MemoryCanvas(int width, int height);
+    ~MemoryCanvas();
+    MemoryCanvas(const MemoryCanvas&) = delete;
+    MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+    COLORREF pixel(int x, int y) const;
+    // Where this picture differs from the expected one of the same size, for a failure
+    // message; "" when every pixel agrees. An expected picture without any ink would make
+    // the comparison prove nothing, so that is reported too.
+    std::string differences(const MemoryCanvas& expected) const;
+    HDC dc;
+
+private:
+    int width_, height_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+    uint32_t* bits_;
+};
+
 // The rectangle of a child window in its parent's client coordinates.
 RECT childRect(HWND child);
 

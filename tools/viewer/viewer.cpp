@@ -264,6 +264,30 @@ bool createPageWindow(Viewer& viewer, int width, int height) {
 
 // ---- Start and stop
 
+typedef BOOL(WINAPI* SetProcessDpiAwareFunc)(void);
+
+// As browsers that load plug-ins today: the viewer is DPI-aware (Windows stretches none
+// of its windows) and gives each embed its page size in device pixels, scaled by the
+// display's DPI, as it places them within the page's width scaled alike. At 96 DPI the
+// sizes are the page's. Older Windows without the call keep the page's sizes.
+int becomeDpiAware() {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    FARPROC found = user32 != NULL ? GetProcAddress(user32, "SetProcessDPIAware") : NULL;
+    if (found == NULL || !((SetProcessDpiAwareFunc)(void*)found)()) return 96;
+    HDC screen = GetDC(NULL);
+    int dpi = screen != NULL ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != NULL) ReleaseDC(NULL, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+void scalePage(Viewer& viewer, int dpi) {
+    for (PageEmbed& embed : viewer.page.embeds) {
+        embed.width = MulDiv(embed.width, dpi, 96);
+        embed.height = MulDiv(embed.height, dpi, 96);
+    }
+    viewer.options.maxWidth = MulDiv(viewer.options.maxWidth, dpi, 96);
+}
+
 bool readPage(Viewer& viewer) {
     std::string text, error;
     if (!readFile(viewer.options.pagePath, text, error)) {
@@ -437,6 +461,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!readPage(viewer)) return 1;
+    scalePage(viewer, becomeDpiAware());
     if (viewer.options.pluginPath.empty() && !findInstalledPlugin(viewer)) return 1;
     if (!startPlugin(viewer)) return 1;
     theViewer = &viewer;

@@ -384,6 +384,18 @@ void sendFromForeignSocket(uint16_t port, const std::string& datagram, uint16_t 
     WSACleanup();
 }
 
+BITMAPINFO topDownBitmapInfo(int width, int height) {
+    BITMAPINFO info;
+    memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 Capture::Capture(HWND window) : width_(0), height_(0) {
     RECT client;
     GetClientRect(window, &client);
@@ -392,14 +404,7 @@ Capture::Capture(HWND window) : width_(0), height_(0) {
     if (width_ <= 0 || height_ <= 0) return;
     HDC windowDc = GetDC(window);
     HDC memoryDc = CreateCompatibleDC(windowDc);
-    BITMAPINFO info;
-    memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDownBitmapInfo(width_, height_);
     void* bits = NULL;
     HBITMAP section = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     HGDIOBJ old = SelectObject(memoryDc, section);
