@@ -18,22 +18,24 @@ static ReplyVerdict KP_parseDatagram(PluginInstance*, char* reply, size_t, Reply
 }
 
 // Draws the name without its double quotes, one character at a time, in the players
-// list's font, centred in the row as the list's own texts and cut at the cell's edge.
+// list's font, centred in the row as the list's own texts and cut at the cell's edge (each
+// character clipped to the cell, which spares the list's repaint a saved and restored
+// clipping region for every row).
 static int KP_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int right, int bottom,
                              const char* text) {
     if (dc == NULL || text == NULL) return 0;
     HFONT font = playerCellFont(instance);
     if (font == NULL) return 0;
     ScopedSelect selectFont(dc, font);
-    ScopedClip clip(dc, left, top, right, bottom);
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     SetTextColor(dc, RGB(0, 0, 0));
     char shown[128];
     KP_shownPlayerText(text, shown, sizeof shown);
+    RECT cell = {left, top, right, bottom};
     int x = left;
     int y = centredTextTop(dc, top, bottom);
     for (const unsigned char* p = (const unsigned char*)shown; *p != '\0' && x < right; p++) {
-        TextOutA(dc, x, y, (const char*)p, 1);
+        ExtTextOutA(dc, x, y, ETO_CLIPPED, &cell, (const char*)p, 1, NULL);
         INT width = 0;
         if (GetCharWidth32A(dc, *p, *p, &width)) x += width;
     }
