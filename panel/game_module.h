@@ -39,8 +39,8 @@ typedef void (*ShownPlayerCellFunc)(const char* cell, char* text, size_t size);
 
 enum { PLAYER_COLUMNS = 3 };
 
-// What handleReply answers when no datagram waited: the notification was for one read
-// already, or for an earlier socket whose handle value the query's socket now has.
+// What handleReply answers when no datagram waited: the notification was for an earlier
+// socket whose handle value the query's socket now has.
 enum { NO_DATAGRAM = -1 };
 
 // The game's emblem as tools/make_bitmaps.py draws it for 96 DPI, for the panel to draw

@@ -114,8 +114,8 @@ static int moreOfThisReplyWaiting(const PluginInstance* instance) {
     return waiting == 1 || (waiting < 0 && error == WSAEMSGSIZE);
 }
 
-// The first datagram a notification reads ends the wait: the reply timer stops, Refresh
-// works again, and shown lists hold their drawing until the datagrams read are taken.
+// A datagram read ends the wait: the reply timer stops, Refresh works again, and shown
+// lists hold their drawing until its rows are taken.
 // Answers 0 when the instance has left the window meanwhile.
 static int startTaking(PluginInstance* instance, HWND hwnd) {
     KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
@@ -126,44 +126,27 @@ static int startTaking(PluginInstance* instance, HWND hwnd) {
     return 1;
 }
 
-// A notification of a game that measures its ping at its reply's first datagram reads
-// every datagram that has come, since the receive thread's stamps of the later ones count
-// for nothing: a reply of many datagrams (Unreal Tournament's) then costs a notification
-// for those that came together rather than one each. MAX_DATAGRAMS_AT_ONCE keeps a server
-// that sends without end from holding the browser's thread; the rest come with the next
-// notification. Any other game's notification reads one datagram.
-enum { MAX_DATAGRAMS_AT_ONCE = 32 };
-
 // The lists exist from the first paint on; only a window the browser has changed since
 // makes them here, on the reply's time. Every datagram is taken into the panel data as it
 // comes, and its rows into the lists; while a further one of the same reply waits, the
 // lists stay held and the panel unpainted, and the last one fits, sorts, shows and
 // repaints once for all of them.
 // A notification posted for a socket since closed belongs to no query that waits; one
-// that finds no datagram (it was read with an earlier one, or the notification was for an
-// earlier socket whose handle value the query's socket now has) changes nothing.
+// that finds no datagram (the notification was for an earlier socket whose handle value
+// the query's socket now has) changes nothing.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (instance->sock == INVALID_SOCKET || (SOCKET)notifiedSocket != instance->sock) return;
     HWND hwnd = instance->hwnd;
     instance->ospDisplay = (int8_t)UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
-    int readAll = instance->game->pingRule == PING_AT_FIRST_DATAGRAM;
-    int taken = 0, noneLeft = 0;
-    while (taken < MAX_DATAGRAMS_AT_ONCE && instance->sock != INVALID_SOCKET) {
-        int result = instance->game->handleReply(instance);
-        if (result == NO_DATAGRAM) {
-            noneLeft = 1;
-            break;
-        }
-        if (taken++ == 0 && !startTaking(instance, hwnd)) return;
-        if (!result) {
-            dropFailedReply(instance);
-            UI_repaintAtOnce(instance->hwnd);
-            return;
-        }
-        UI_takeNewRows(instance);
-        if (!readAll) break;
+    int result = instance->game->handleReply(instance);
+    if (result == NO_DATAGRAM || !startTaking(instance, hwnd)) return;
+    if (!result) {
+        dropFailedReply(instance);
+        UI_repaintAtOnce(instance->hwnd);
+        return;
     }
-    if (taken == 0 || (!noneLeft && moreOfThisReplyWaiting(instance))) return;
+    UI_takeNewRows(instance);
+    if (moreOfThisReplyWaiting(instance)) return;
     showGoodReply(instance);
     holdListDrawing(instance, FALSE);
     UI_showLists(instance);

@@ -131,8 +131,8 @@ TEST(KingpinQuery, ADatagramFromAnotherSenderNeverReachesTheParser) {
     EXPECT_STREQ("Genuine", query.record()->hostName);
 }
 
-// A notification whose datagram was read already (the window reads the datagrams that came
-// together in one go) finds nothing: the read says so and the query goes on waiting.
+// A notification that finds no datagram (it was posted for an earlier socket whose handle
+// value the query's socket now has): the read says so and the query goes on waiting.
 TEST(KingpinQuery, AReadWithNothingWaitingLeavesTheQueryWaiting) {
     PluginHost host;
     FakeUdpServer server(silent());

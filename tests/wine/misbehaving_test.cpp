@@ -208,8 +208,7 @@ TEST(MisbehavingServer, RefreshPressedWhileRepliesStreamIn) {
         SendMessageA(window, WM_COMMAND, IDC_REFRESH, 0);
         fstest::pumpFor(30);
     }
-    // The emulated 32-bit runtime beside the other suites reads the stream slowly.
-    ASSERT_TRUE(fstest::pumpUntil([&] { return players(*panel).size() == 2; }, 10000));
+    ASSERT_TRUE(fstest::pumpUntil([&] { return players(*panel).size() == 2; }));
     fstest::pumpFor(500);  // the stream goes on
     auto rows = players(*panel);
     EXPECT_EQ(2u, rows.size());
