@@ -698,6 +698,18 @@ int benchReplies(const std::vector<bench::Server>& servers, int rounds) {
     return 0;
 }
 
+// Dispatches a waiting message, which it leaves in *message, and answers true; with none
+// waiting, waits at most 5 ms for one and answers false.
+bool dispatchOne(MSG* message) {
+    if (!PeekMessageA(message, NULL, 0, 0, PM_REMOVE)) {
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
+        return false;
+    }
+    TranslateMessage(message);
+    DispatchMessageA(message);
+    return true;
+}
+
 // Sixteen Kingpin panels with their replies shown, less the same windows before they
 // started, as reply_bench counts the plug-in's: the growth of the process's memory a panel.
 int benchFootprint(const std::vector<bench::Server>& servers) {
@@ -721,12 +733,7 @@ int benchFootprint(const std::vector<bench::Server>& servers) {
     };
     while (!allShown() && nowMs() < deadline) {
         MSG message;
-        if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        dispatchOne(&message);
     }
     int status = allShown() ? 0 : 1;
     printf("panels %d\n", (int)panels.size());
@@ -777,12 +784,7 @@ int benchPage(const std::vector<bench::Server>& servers, int seconds) {
     double deadline = opened + seconds * 1000.0;
     while (unshown > 0 && nowMs() < deadline) {
         MSG message;
-        if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        if (!dispatchOne(&message)) continue;
         double now = -1;
         for (size_t i = 0; i < panels.size(); i++) {
             if (shownMs[i] >= 0) continue;
