@@ -40,7 +40,7 @@ typedef void (*ShownPlayerCellFunc)(const char* cell, char* text, size_t size);
 enum { PLAYER_COLUMNS = 3 };
 
 // What handleReply answers when no datagram waited: the notification was for an earlier
-// socket whose handle value the query's socket now has.
+// socket whose handle value the query's socket now has. It changes nothing.
 enum { NO_DATAGRAM = -1 };
 
 // The game's emblem as tools/make_bitmaps.py draws it for 96 DPI, for the panel to draw

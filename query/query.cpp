@@ -260,9 +260,9 @@ static void freeReply(PluginInstance* instance) {
 // Reads one datagram into a fresh replyBuffer and measures the ping as rule says, from
 // the send to the datagram's arrival as the receive thread stamped it. Answers the number
 // of bytes received; NO_DATAGRAM, with nothing changed, when none waited; or
-// RECEIVE_FAILED with statusText set. Either of the last two leaves no buffer. The buffer holds
-// REPLY_BUFFER_SIZE bytes plus one that always stays zero, so the reply can be read as a
-// terminated text whatever the server sends.
+// RECEIVE_FAILED with statusText set. Either of the last two leaves no buffer. The buffer
+// holds REPLY_BUFFER_SIZE bytes plus one that always stays zero, so the reply can be read
+// as a terminated text whatever the server sends.
 enum { RECEIVE_FAILED = -2 };
 static int receiveReply(PluginInstance* instance, PingRule rule) {
     QueryState* query = &instance->query;

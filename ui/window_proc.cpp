@@ -235,8 +235,9 @@ static void onCommand(PluginInstance* instance, WPARAM wParam) {
 
 // The flag goes up before the refresh: the refresh repaints at once, and that nested
 // paint must only paint. The buttons and lists are made on every window the instance is
-// given, at the window's DPI; the menu, which holds the switches, is kept. Making a control tells the window,
-// and the browser may end the instance or take the window away right then.
+// given, at the window's DPI; the menu, which holds the switches, is kept. Making a
+// control tells the window, and the browser may end the instance or take the window away
+// right then.
 static void onPaint(PluginInstance* instance) {
     HWND hwnd = instance->hwnd;
     if (!instance->uiCreated) {
