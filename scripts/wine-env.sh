@@ -9,6 +9,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # gets the same texts, conversions and pictures (C.UTF-8 is built into Debian's C library).
 export LC_ALL=C.UTF-8
 WINE64=/usr/lib/wine/wine64
+# Debian's wine64 puts no wineserver on the PATH: its server is called by its place.
+WINESERVER64=/usr/lib/wine/wineserver64
 FRAGSCOPE_SCREEN="${FRAGSCOPE_SCREEN:-1280x1024x24}"
 
 # Runs a command on a virtual screen of its own (Xvfb), of the size above.

@@ -25,8 +25,9 @@ dpi=""
 [ "${1:-}" = --dpi ] && { dpi="${2:?--dpi needs a number}"; shift 2; }
 tree=x64
 [ $x86 -eq 1 ] && tree=x86
-sessions="$ROOT/build/wine-sessions"
-mkdir -p "$sessions"
+# FRAGSCOPE_WINE_SESSIONS: another folder for the sessions (the prefix they copy stays one).
+sessions="${FRAGSCOPE_WINE_SESSIONS:-$ROOT/build/wine-sessions}"
+mkdir -p "$sessions" "$ROOT/build/wine-sessions"
 
 if [ $x86 -eq 1 ]; then
     base="$ROOT/build/x86-wine/prefix"
@@ -56,7 +57,7 @@ stop_wine() {  # PREFIX: its wineserver (and every Wine process of it) ended
     if [ $x86 -eq 1 ]; then
         FRAGSCOPE_X86_PREFIX="$1" "$ROOT/scripts/x86-wine.sh" stop
     else
-        WINEPREFIX="$1" wineserver -k >/dev/null 2>&1
+        WINEPREFIX="$1" "$WINESERVER64" -k >/dev/null 2>&1
     fi
     wait_for_wineserver_end "$1"
 }
@@ -85,7 +86,7 @@ prepare_base() {
         [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
         [ $made -eq 0 ] && wait_for_wineserver_end "$base" && [ -f "$base/system.reg" ] || exit 1
         touch "$base/.session-ready"
-    ) 9>"$sessions/.make-prefix.lock" || { echo "wine-session.sh: could not make $base" >&2; return 1; }
+    ) 9>"$ROOT/build/wine-sessions/.make-prefix.lock" || { echo "wine-session.sh: could not make $base" >&2; return 1; }
 }
 
 # A copy of the prefix: Wine's own libraries (never written while tests run) as hard links,
@@ -102,18 +103,26 @@ copy_prefix() {  # TO
     done
 }
 
-# The display's DPI of a prefix's user: HKCU\Control Panel\Desktop\LogPixels, written into
-# its registry file while no wineserver serves it.
-set_logpixels() {  # PREFIX DPI
-    local value
-    value="$(printf 'dword:%08x' "$2")"
-    awk -v value="$value" '
-        /^\[/ { inDesktop = ($0 ~ /^\[Control Panel\\\\Desktop\]/) }
-        inDesktop && /^"LogPixels"=/ { next }
+# A value of the prefix's user (HKCU), written into its registry file while no wineserver
+# serves it: SECTION as the file writes it (backslashes doubled), DATA as it writes it.
+set_user_value() {  # PREFIX SECTION NAME DATA
+    SECTION="[$2]" NAME="\"$3\"" DATA="$4" awk '
+        BEGIN { section = ENVIRON["SECTION"]; name = ENVIRON["NAME"]; data = ENVIRON["DATA"] }
+        /^\[/ { inSection = (index($0, section) == 1) }
+        inSection && index($0, name "=") == 1 { next }
         { print }
-        /^\[Control Panel\\\\Desktop\]/ { print "\"LogPixels\"=" value; written = 1 }
-        END { if (!written) print "\n[Control Panel\\\\Desktop]\n\"LogPixels\"=" value }
+        index($0, section) == 1 { print name "=" data; written = 1 }
+        END { if (!written) print "\n" section "\n" name "=" data }
     ' "$1/user.reg" > "$1/user.reg.new" && mv "$1/user.reg.new" "$1/user.reg"
+}
+
+# A session's own settings in its copy of the prefix. Xvfb runs no window manager: Wine,
+# asked to let one manage its top-level windows, waits up to two seconds for it whenever
+# such a window is hidden (every dialog and message box a test closes), so the session's
+# windows are Wine's own. With --dpi, the display's DPI (Control Panel\Desktop\LogPixels).
+set_session_values() {  # PREFIX
+    set_user_value "$1" 'Software\\Wine\\X11 Driver' Managed '"N"' || return 1
+    [ -z "$dpi" ] || set_user_value "$1" 'Control Panel\\Desktop' LogPixels "$(printf 'dword:%08x' "$dpi")"
 }
 
 # A session made for one command: everything of it ends with the command.
@@ -124,7 +133,7 @@ run_alone() {  # NAME COMMAND...
     trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; stop_wine "$session"; rm -rf "$session"' EXIT
     start_screen || exit 1
     copy_prefix "$session" || { echo "wine-session.sh: could not copy $base to $session" >&2; exit 1; }
-    if [ -n "$dpi" ]; then set_logpixels "$session" "$dpi" || exit 1; fi
+    set_session_values "$session" || exit 1
     start_wine "$session" || exit 1
     use_prefix "$session"
     "$@"
@@ -142,6 +151,7 @@ run_in_slot() {  # SLOT COMMAND...
         echo "$xvfb" > "$slot/xvfb.pid"
         echo "$DISPLAY" > "$slot/display"
         copy_prefix "$slot/prefix" || { echo "wine-session.sh: could not copy $base to $slot" >&2; exit 1; }
+        set_session_values "$slot/prefix" || exit 1
         start_wine "$slot/prefix" || exit 1
         touch "$slot/ready"
     fi

@@ -9,12 +9,12 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || echo "== creating the Wine prefix (once, 10 to 20 seconds)" >&2
-wineserver -p </dev/null >/dev/null 2>&1 &
+"$WINESERVER64" -p </dev/null >/dev/null 2>&1 &
 # A new prefix is made whole (-u); a ready one (or a session's copy) only starts its
 # services, which costs a fifth of that (Wine itself updates a prefix after an upgrade).
 update=()
 [ -f "$WINEPREFIX/system.reg" ] || update=(-u)
 "$WINE64" wineboot "${update[@]}" </dev/null >/dev/null 2>&1
 # FRAGSCOPE_KEEP_SERVER=1 leaves the server and services running (scripts/wine-session.sh).
-[ "${FRAGSCOPE_KEEP_SERVER:-0}" = 1 ] || trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+[ "${FRAGSCOPE_KEEP_SERVER:-0}" = 1 ] || trap '"$WINESERVER64" -k >/dev/null 2>&1 || true' EXIT
 "$@"
