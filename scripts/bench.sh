@@ -14,7 +14,8 @@
 #                 DIR/x64/reply_bench.exe, DIR/x64/fragscope-viewer.exe, and (for its
 #                 size, when there) DIR/x86/NPSrvwatch.dll. A build of commit C:
 #                     git worktree add /tmp/before C
-#                     (cd /tmp/before && scripts/build.sh x64 x86)
+#                     (cd /tmp/before && scripts/build.sh x64 x86 &&
+#                      cmake --build build/x64 --target reply_bench)
 #                     scripts/bench.sh --before /tmp/before/build
 #                 The earlier tools get the demo servers' ports file, whose lines they read
 #                 as "game port queryport delay".
@@ -43,7 +44,15 @@ if [ -n "$before" ]; then
     done
 fi
 
-[ "$build" = 0 ] || scripts/build.sh native x64 x86 >/dev/null
+if [ "$build" = 1 ]; then
+    scripts/build.sh native x64 x86 >/dev/null
+    # The bench's own programs, which no test runs, are left out of the trees' default builds.
+    cmake --build build/x64 -j "$(nproc)" --target floor_panel reply_bench >/dev/null
+    cmake --build build/native -j "$(nproc)" --target parse_bench >/dev/null
+fi
+for file in build/x64/floor_panel.exe build/x64/reply_bench.exe; do
+    [ -f "$file" ] || { echo "bench: $file is missing: run without --no-build" >&2; exit 2; }
+done
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
 server_pids=()

@@ -71,13 +71,18 @@ for target in "${targets[@]}"; do
     cp -r "$corpus/." "$work/corpus/"
     options=(-dict=tests/fuzz/dict/$target.dict -max_len="$(max_len "$target")" -artifact_prefix="$work/artifacts/"
              -print_final_stats=1)
-    # The saved corpus and every earlier finding, once each: a regression fails here.
-    if ! "$binary" -runs=0 "${options[@]}" "$corpus" "$findings" >"$work/replay.log" 2>&1; then
-        echo "$target: a saved input fails:"; tail -30 "$work/replay.log"; failed=1; continue
-    fi
+    # The saved corpus and every earlier finding, once each, before any fuzzing: a
+    # regression fails there. A brief run does it itself: libFuzzer runs every input it is
+    # given before it starts fuzzing (whatever the time limit), and writes what it
+    # finds into the first folder only.
+    inputs=("$work/corpus")
     if [ -n "$brief" ]; then
+        inputs+=("$findings")
         limit=(-max_total_time="$brief")
     else
+        if ! "$binary" -runs=0 "${options[@]}" "$corpus" "$findings" >"$work/replay.log" 2>&1; then
+            echo "$target: a saved input fails:"; tail -30 "$work/replay.log"; failed=1; continue
+        fi
         # --runs and --seconds together: whichever comes first.
         limit=(-runs="$runs")
         [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
@@ -86,10 +91,13 @@ for target in "${targets[@]}"; do
     lower=(nice)
     [ -n "$brief" ] && lower=()
     # shellcheck disable=SC2046
-    if "${lower[@]}" "$binary" "${limit[@]}" "${options[@]}" "$work/corpus" $(seeds "$target") >"$work/run.log" 2>&1; then
+    if "${lower[@]}" "$binary" "${limit[@]}" "${options[@]}" "${inputs[@]}" $(seeds "$target") >"$work/run.log" 2>&1; then
         found=0
     else
         found=1
+    fi
+    if [ "$found" -ne 0 ] && ! grep -q INITED "$work/run.log"; then
+        echo "$target: a saved input fails:"; tail -30 "$work/run.log"; failed=1; continue
     fi
     executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/run.log" | awk '{print $2}' | tail -1)
     line=$(grep -E '^#[0-9]+' "$work/run.log" | grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' | tail -1)
