@@ -8,6 +8,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes its language and ANSI code page from the locale: pin them, so every machine
 # gets the same texts, conversions and pictures (C.UTF-8 is built into Debian's C library).
 export LC_ALL=C.UTF-8
+# Xvfb's screen has no resource database, and Xlib, finding none, searches the files for one
+# again whenever Wine makes a pixmap (thousands of failed opens a test): an empty one, read
+# once, ends that.
+export XENVIRONMENT="${XENVIRONMENT:-/dev/null}"
 WINE64=/usr/lib/wine/wine64
 # Debian's wine64 puts no wineserver on the PATH: its server is called by its place.
 WINESERVER64=/usr/lib/wine/wineserver64
