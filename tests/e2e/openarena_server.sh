@@ -37,7 +37,7 @@ lines = ['set sv_maxclients 24', 'set sv_hostname "^1Frag^2scope ^3OpenArena ^7F
          'devmap oa_dm1', 'wait 40']
 for i in range(24):
     c1, c2 = "1234567"[i % 7], "1234567"[(i + 3) % 7]
-    lines += ['addbot %s 1 free 0 "^%sLong^%sColoured^7Name %02d ^%s[xyz]"' % (bots[i % len(bots)], c1, c2, i, c1), 'wait 20']
+    lines += ['addbot %s 1 free 0 "^%sLong^%sColoured^7Name %02d ^%s[xyz]"' % (bots[i % len(bots)], c1, c2, i, c1), 'wait 4']
 lines += ['set bot_pause 1']
 open(sys.argv[1], "w").write("\n".join(lines) + "\n")
 PY
@@ -45,8 +45,8 @@ HOME="$WORK/home" "$SERVER_BIN" +set dedicated 1 +set net_ip 127.0.0.1 +set net_
     +set fs_homepath "$WORK/home" +exec full.cfg > "$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 
-# The bots join one a second. The server answers 10 status requests in a burst, then 1 a
-# second: one request every 2 seconds stays well inside that.
+# The bots join five a second (a server frame is 50 ms). The server answers 10 status
+# requests in a burst, then 1 a second: one request every 2 seconds stays well inside that.
 full=""
 for _ in $(seq 60); do
     sleep 2
