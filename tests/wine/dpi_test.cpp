@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/wine/window_support.h"
+#include "tools/viewer/client_pixels.h"
 
 using fstest::Attributes;
 using fstest::Capture;
@@ -71,7 +72,7 @@ Pixels readBitmap(HBITMAP bitmap) {
     Pixels result;
     BITMAP info;
     if (bitmap == NULL || !GetObjectA(bitmap, sizeof info, &info)) return result;
-    BITMAPINFO header = fstest::topDownBitmapInfo(info.bmWidth, info.bmHeight);
+    BITMAPINFO header = topDownBitmapInfo(info.bmWidth, info.bmHeight);
     std::vector<uint32_t> bgra((size_t)info.bmWidth * info.bmHeight);
     HDC screen = GetDC(NULL);
     int rows = GetDIBits(screen, bitmap, 0, info.bmHeight, bgra.data(), &header, DIB_RGB_COLORS);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/viewer/client_pixels.h"
+
 namespace fswin {
 
 // The pixel tests read the screen back and compare exact colours, which a display of
@@ -78,7 +80,7 @@ Reference::Reference(int width, int height) : width_(width), height_(height), pi
 void Reference::text(const char* text, UINT align, int x, int y, COLORREF colour) {
     HDC screen = GetDC(NULL);
     HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO info = fstest::topDownBitmapInfo(width_, height_);
+    BITMAPINFO info = topDownBitmapInfo(width_, height_);
     void* bits = NULL;
     HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     HGDIOBJ oldBitmap = SelectObject(dc, section);
@@ -131,7 +133,7 @@ MemoryCanvas::MemoryCanvas(int width, int height) : width_(width), height_(heigh
     HDC screen = GetDC(NULL);
     dc = CreateCompatibleDC(screen);
     ReleaseDC(NULL, screen);
-    BITMAPINFO info = fstest::topDownBitmapInfo(width, height);
+    BITMAPINFO info = topDownBitmapInfo(width, height);
     bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void**)&bits_, NULL, 0);
     previous_ = SelectObject(dc, bitmap_);
     RECT all = {0, 0, width, height};

@@ -1,5 +1,6 @@
 #include "tests/wine/support/plugin_host.h"
 #include "tests/wine/support/process_counts.h"
+#include "tools/viewer/client_pixels.h"
 #include "tools/viewer/script_host.h"
 
 #include <stdio.h>
@@ -384,37 +385,13 @@ void sendFromForeignSocket(uint16_t port, const std::string& datagram, uint16_t 
     WSACleanup();
 }
 
-BITMAPINFO topDownBitmapInfo(int width, int height) {
-    BITMAPINFO info;
-    memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 Capture::Capture(HWND window) : width_(0), height_(0) {
     RECT client;
     GetClientRect(window, &client);
-    width_ = client.right;
-    height_ = client.bottom;
-    if (width_ <= 0 || height_ <= 0) return;
-    HDC windowDc = GetDC(window);
-    HDC memoryDc = CreateCompatibleDC(windowDc);
-    BITMAPINFO info = topDownBitmapInfo(width_, height_);
-    void* bits = NULL;
-    HBITMAP section = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ old = SelectObject(memoryDc, section);
-    BitBlt(memoryDc, 0, 0, width_, height_, windowDc, 0, 0, SRCCOPY);
-    GdiFlush();
-    pixels_.assign((uint32_t*)bits, (uint32_t*)bits + (size_t)width_ * height_);
-    SelectObject(memoryDc, old);
-    DeleteObject(section);
-    DeleteDC(memoryDc);
-    ReleaseDC(window, windowDc);
+    if (copyClientPixels(window, client.right, client.bottom, pixels_)) {
+        width_ = client.right;
+        height_ = client.bottom;
+    }
 }
 
 COLORREF Capture::pixel(int x, int y) const {

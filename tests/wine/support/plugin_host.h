@@ -140,9 +140,6 @@ private:
 // Sends a datagram from a fresh socket (another sender) to 127.0.0.1:port.
 void sendFromForeignSocket(uint16_t port, const std::string& datagram, uint16_t fromPort = 0);
 
-// The header of a 32-bit top-down bitmap of that size, for DIB sections and GetDIBits.
-BITMAPINFO topDownBitmapInfo(int width, int height);
-
 // The painted pixels of a window's client area, read from its device context.
 class Capture {
 public:
