@@ -9,7 +9,10 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || echo "== creating the Wine prefix (once, 10 to 20 seconds)" >&2
-"$WINESERVER64" -p </dev/null >/dev/null 2>&1 &
+# The server leaves this call (it goes on in the background) once it serves the prefix: a
+# Wine program started before that would start a server of its own, one that ends with the
+# prefix's last program, and the next program would wait for a new one.
+"$WINESERVER64" -p </dev/null >/dev/null 2>&1
 # A new prefix is made whole (-u); a ready one (or a session's copy) only starts its
 # services, which costs a fifth of that (Wine itself updates a prefix after an upgrade).
 update=()

@@ -180,7 +180,8 @@ with_server() {  # COMMAND ARGS with the runtime's wineserver and Wine's service
     wine_env
     mkdir -p "$PREFIX"
     [ -f "$PREFIX/system.reg" ] || say "creating the 32-bit Wine prefix (once, about a minute)"
-    "$BIN/wineserver" -p </dev/null >/dev/null 2>&1 &
+    # Returns once the server serves the prefix (scripts/with-wine.sh says why it must).
+    "$BIN/wineserver" -p </dev/null >/dev/null 2>&1
     # FRAGSCOPE_KEEP_SERVER=1 leaves the server and services running (scripts/wine-session.sh).
     [ "${FRAGSCOPE_KEEP_SERVER:-0}" = 1 ] || trap '"$BIN/wineserver" -k >/dev/null 2>&1 || true' EXIT
     local attempt
