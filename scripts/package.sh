@@ -39,7 +39,7 @@ timestamp="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 17
 mkdir -p "$out"
 zip="$out/fragscope-$version-windows.zip"
 make_zip() {
-    python3 packaging/make_release.py --version "$version" --timestamp "$timestamp" \
+    "${PYTHON:-python3}" packaging/make_release.py --version "$version" --timestamp "$timestamp" \
         --dll32 dist/x86/NPSrvwatch.dll --dll64 dist/x64/NPSrvwatch.dll \
         --examples examples --license LICENSE --out "$1"
 }

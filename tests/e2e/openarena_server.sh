@@ -25,9 +25,9 @@ cleanup() {
 trap cleanup EXIT
 [ -x "$SERVER_BIN" ] || { echo "FAIL: $SERVER_BIN is missing (scripts/setup.sh installs openarena-server)"; exit 1; }
 
-PORT=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+PORT=$("$PYTHON" -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$WORK/home/baseoa"
-python3 - "$WORK/home/baseoa/full.cfg" <<'PY'
+"$PYTHON" - "$WORK/home/baseoa/full.cfg" <<'PY'
 import sys
 bots = ["sarge", "grism", "kyonshi", "major", "merman", "penguin", "sergei", "skelebot", "sorceress", "tony", "angelyss"]
 lines = ['set sv_maxclients 24', 'set sv_hostname "^1Frag^2scope ^3OpenArena ^7Full House"', 'set bot_minplayers 0',
@@ -61,7 +61,7 @@ sleep 2  # bot_pause, the line after the last bot
 
 
 # The status reply as the server sends it, for its size.
-python3 - "$PORT" "$WORK/status.bin" <<'PY'
+"$PYTHON" - "$PORT" "$WORK/status.bin" <<'PY'
 import socket, sys
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.settimeout(3)
@@ -80,13 +80,13 @@ check_viewer_exit "$status" "$WORK/viewer.err"
 quakestat -q3s "127.0.0.1:$PORT" -R -P -carets -raw $'\t' > "$WORK/quakestat.txt"
 
 PEERS="$ROOT/tests/e2e/peer_rows.py"
-python3 "$PEERS" panel "$WORK/page.json" 0 > "$WORK/panel.rows"
-python3 "$PEERS" quakestat "$WORK/quakestat.txt" quake3 > "$WORK/quakestat.rows"
+"$PYTHON" "$PEERS" panel "$WORK/page.json" 0 > "$WORK/panel.rows"
+"$PYTHON" "$PEERS" quakestat "$WORK/quakestat.txt" quake3 > "$WORK/quakestat.rows"
 check "the panel accepted the reply" grep -q '"status": ""' "$WORK/page.json"
 check "the panel counts 24 players" grep -q '"players": "24"' "$WORK/page.json"
 # quakestat also sends an info request, and takes these from its reply.
 check "the panel shows the host name, every rule and every player quakestat reads" \
-    python3 "$PEERS" compare "$WORK/panel.rows" "$WORK/quakestat.rows" gamename g_humanplayers gametype protocol pure voip
+    "$PYTHON" "$PEERS" compare "$WORK/panel.rows" "$WORK/quakestat.rows" gamename g_humanplayers gametype protocol pure voip
 
 if [ "$failures" -gt 0 ]; then
     echo "--- viewer output"; cat "$WORK/viewer.err"; head -c 3000 "$WORK/page.json"

@@ -49,7 +49,7 @@ ZIP="$WORK/first/$ZIP_NAME"
 check "package.sh names the zip for the version $VERSION" test -f "$ZIP"
 check "two runs of package.sh give the same bytes" \
     test "$(sha256sum < "$ZIP")" = "$(sha256sum < "$WORK/second/$ZIP_NAME")"
-python3 - "$ZIP" "$VERSION" > "$WORK/listing.txt" <<'PY'
+"$PYTHON" - "$ZIP" "$VERSION" > "$WORK/listing.txt" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     for info in z.infolist():
@@ -65,7 +65,7 @@ check "the zip holds both builds with their scripts, the guide, the licence and 
     test "$(cut -f1 "$WORK/listing.txt")" = "$(echo "$expected" | LC_ALL=C sort)"
 check "every entry has the same permissions and time stamp" test "$(cut -f2- "$WORK/listing.txt" | sort -u | wc -l)" = 1
 mkdir -p "$UNPACKED"
-python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$ZIP" "$UNPACKED"
+"$PYTHON" -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$ZIP" "$UNPACKED"
 FOLDER64="$UNPACKED/$top/64-bit browser"
 FOLDER32="$UNPACKED/$top/32-bit browser"
 check "the 64-bit folder holds the built 64-bit DLL" cmp -s "$FOLDER64/NPSrvwatch.dll" "$ROOT/dist/x64/NPSrvwatch.dll"

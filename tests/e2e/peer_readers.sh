@@ -63,13 +63,13 @@ read_by() {
     local embed="$1" what="$2" game="$3" reader="$4"; shift 4
     local out="$WORK/$embed-$reader.out"
     "$@" > "$out" 2> "$out.err" || true
-    python3 "$PEERS" panel "$WORK/page.json" "$embed" > "$WORK/$embed.panel"
+    "$PYTHON" "$PEERS" panel "$WORK/page.json" "$embed" > "$WORK/$embed.panel"
     local kind="${reader%% *}"
-    if python3 "$PEERS" "$kind" "$out" "$game" > "$WORK/$embed-$kind.rows" 2>> "$out.err"; then
+    if "$PYTHON" "$PEERS" "$kind" "$out" "$game" > "$WORK/$embed-$kind.rows" 2>> "$out.err"; then
         local loose=()
         [ "$kind" = gamedig ] || [ "$game" = unreal ] && loose=(--loose)
         check "$what: $reader reads the panel's rows" \
-            python3 "$PEERS" compare "$WORK/$embed.panel" "$WORK/$embed-$kind.rows" "${loose[@]}" "${NOT_COMPARED[@]}"
+            "$PYTHON" "$PEERS" compare "$WORK/$embed.panel" "$WORK/$embed-$kind.rows" "${loose[@]}" "${NOT_COMPARED[@]}"
     else
         echo "FAIL: $what: $reader gave nothing readable"; head -c 600 "$out" "$out.err"; failures=$((failures + 1))
     fi
