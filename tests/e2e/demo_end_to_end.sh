@@ -4,7 +4,7 @@
 # server and listed its players, and the screenshot must be a PNG of the whole page.
 #
 #   demo_end_to_end.sh VIEWER.exe PLUGIN.dll [DEMO_SERVERS]
-# Without DEMO_SERVERS the servers are compiled into the work folder.
+# Without DEMO_SERVERS, the native build's servers (else a build of them in the work folder).
 set -euo pipefail
 
 VIEWER="${1:?viewer}"
@@ -14,6 +14,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
 . "$ROOT/tests/e2e/wine_env.sh"
 . "$ROOT/tests/e2e/checks.sh"
+. "$ROOT/tests/e2e/demo_servers.sh"
 
 SERVERS_PID=""
 cleanup() {
@@ -22,15 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -z "$SERVERS" ]; then
-    SERVERS="$WORK/fragscope-demo-servers"
-    g++ -std=c++17 -O1 -I"$ROOT" "$ROOT"/tools/demo_servers/*.cpp -o "$SERVERS"
-fi
-"$SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --ports-file "$WORK/ports.txt" > "$WORK/servers.log" &
-SERVERS_PID=$!
-for _ in $(seq 50); do [ -f "$WORK/ports.txt" ] && break; sleep 0.1; done
-[ -f "$WORK/ports.txt" ] || { echo "FAIL: the demo servers did not start"; cat "$WORK/servers.log"; exit 1; }
-port() { awk -v g="$1" '$1 == g { print $2 }' "$WORK/ports.txt"; }
+start_demo_servers "$SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0
 
 # The demo page itself, with its fixed ports replaced by the ones the servers got.
 sed -e "s/127.0.0.1:27960/127.0.0.1:$(port quake3)/" -e "s/127.0.0.1:31510/127.0.0.1:$(port kingpin)/" \

@@ -8,8 +8,8 @@
 # what it looked at; the .reg files add and remove the key for their fixed folder.
 #
 #   package_install.sh VIEWER.exe [DEMO_SERVERS]
-# Packages the DLLs in dist/ (scripts/build.sh puts them there). Without DEMO_SERVERS the
-# servers are compiled into the work folder.
+# Packages the DLLs in dist/ (scripts/build.sh puts them there). Without DEMO_SERVERS, the
+# native build's servers (else a build of them in the work folder).
 set -euo pipefail
 
 VIEWER="${1:?viewer}"
@@ -18,6 +18,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
 . "$ROOT/tests/e2e/wine_env.sh"
 . "$ROOT/tests/e2e/checks.sh"
+. "$ROOT/tests/e2e/demo_servers.sh"
 
 KEYS='HKCU\Software\MozillaPlugins'
 KEY64="$KEYS\\@fragscope.invalid/Fragscope-64"
@@ -99,17 +100,7 @@ check "the key gives the product and its vendor" \
     test "$(value_of "$KEY64" ProductName)/$(value_of "$KEY64" Vendor)" = "Fragscope/The Fragscope project"
 
 # ---- The demo page in the viewer, without a DLL on the command line.
-# The native build's servers when scripts/build.sh made them, else a build of their own.
-[ -z "$SERVERS" ] && [ -x "$ROOT/build/native/fragscope-demo-servers" ] && SERVERS="$ROOT/build/native/fragscope-demo-servers"
-if [ -z "$SERVERS" ]; then
-    SERVERS="$WORK/fragscope-demo-servers"
-    g++ -std=c++17 -O1 -I"$ROOT" "$ROOT"/tools/demo_servers/*.cpp -o "$SERVERS"
-fi
-"$SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --ports-file "$WORK/ports.txt" > "$WORK/servers.log" &
-SERVERS_PID=$!
-for _ in $(seq 50); do [ -f "$WORK/ports.txt" ] && break; sleep 0.1; done
-[ -f "$WORK/ports.txt" ] || { echo "FAIL: the demo servers did not start"; cat "$WORK/servers.log"; exit 1; }
-port() { awk -v g="$1" '$1 == g { print $2 }' "$WORK/ports.txt"; }
+start_demo_servers "$SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0
 sed -e "s/127.0.0.1:27960/127.0.0.1:$(port quake3)/" -e "s/127.0.0.1:31510/127.0.0.1:$(port kingpin)/" \
     -e "s/127.0.0.1:27015/127.0.0.1:$(port halflife)/" -e "s/127.0.0.1:7777/127.0.0.1:$(port unreal)/" \
     "$UNPACKED/$top/examples/demo.html" > "$WORK/demo.html"

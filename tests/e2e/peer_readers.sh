@@ -15,6 +15,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
 . "$ROOT/tests/e2e/wine_env.sh"
 . "$ROOT/tests/e2e/checks.sh"
+. "$ROOT/tests/e2e/demo_servers.sh"
 
 SERVERS_PID=""
 cleanup() {
@@ -32,18 +33,8 @@ if ! cmp -s "$ROOT/tools/peers/package-lock.json" "$PEERS_DIR/package-lock.json"
 fi
 GAMEDIG=(node "$PEERS_DIR/node_modules/.bin/gamedig")
 
-# The native build's demo servers (scripts/test.sh builds them first), else compiled here.
-DEMO_SERVERS="$ROOT/build/native/fragscope-demo-servers"
-if [ ! -x "$DEMO_SERVERS" ]; then
-    DEMO_SERVERS="$WORK/demo-servers"
-    g++ -std=c++17 -O1 -I"$ROOT" "$ROOT"/tools/demo_servers/*.cpp -o "$DEMO_SERVERS"
-fi
-"$DEMO_SERVERS" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --halflife-legacy 0 --halflife-current 0 \
-    --still --no-delay --ports-file "$WORK/ports.txt" > "$WORK/servers.log" &
-SERVERS_PID=$!
-for _ in $(seq 50); do [ -f "$WORK/ports.txt" ] && break; sleep 0.1; done
-[ -f "$WORK/ports.txt" ] || { echo "FAIL: the demo servers did not start"; cat "$WORK/servers.log"; exit 1; }
-port() { awk -v g="$1" '$1 == g { print $2 }' "$WORK/ports.txt"; }
+start_demo_servers "" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --halflife-legacy 0 --halflife-current 0 \
+    --still --no-delay
 
 {
     echo "<embed type=\"application/x-fragscope-halflife\" server=\"127.0.0.1:$(port halflife)\" width=\"560\" height=\"240\">"
