@@ -1,10 +1,12 @@
 # Sourced by every script that runs Windows programs, both bitnesses: a private Wine prefix
 # inside the build tree, quiet, without the offers to install Wine's browser and .NET
-# engines, and the one virtual screen size the tests and pictures use.
+# engines or the start menu entries Wine would make for the prefix's programs (in the
+# user's home, at every start of a prefix), and the one virtual screen size the tests and
+# pictures use.
 FRAGSCOPE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$FRAGSCOPE_ROOT/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine takes its language and ANSI code page from the locale: pin them, so every machine
 # gets the same texts, conversions and pictures (C.UTF-8 is built into Debian's C library).
 export LC_ALL=C.UTF-8
