@@ -32,7 +32,8 @@ double counterMs() {
 // loopback's fraction of a millisecond, however late a loaded machine wakes the server.
 class TimedServer {
 public:
-    TimedServer() : sock_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)), wait_(sock_), held_(-1) {
+    TimedServer() : stop_(false), held_(-1) {
+        sock_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         sockaddr_in address;
         memset(&address, 0, sizeof address);
         address.sin_family = AF_INET;
@@ -44,7 +45,7 @@ public:
         thread_ = std::thread([this] { run(); });
     }
     ~TimedServer() {
-        wait_.stop();
+        stop_ = true;
         thread_.join();
         closesocket(sock_);
     }
@@ -55,7 +56,12 @@ private:
     void run() {
         const std::string reply = fstest::kingpinReply(fswin::INFO, fswin::threePlayers());
         char buffer[2048];
-        do {
+        while (!stop_) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(sock_, &readable);
+            timeval wait = {0, 20000};
+            if (select(0, &readable, NULL, NULL, &wait) <= 0) continue;
             sockaddr_in from;
             int fromLength = sizeof from;
             if (recvfrom(sock_, buffer, sizeof buffer, 0, (sockaddr*)&from, &fromLength) < 0) continue;
@@ -63,11 +69,11 @@ private:
             Sleep(SERVER_DELAY_MS);
             held_ = counterMs() - arrived;  // noted before the reply can reach the panel
             sendto(sock_, reply.data(), (int)reply.size(), 0, (sockaddr*)&from, fromLength);
-        } while (wait_.next());
+        }
     }
     SOCKET sock_;
     uint16_t port_;
-    fstest::DatagramWait wait_;
+    std::atomic<bool> stop_;
     std::atomic<double> held_;
     std::thread thread_;
 };

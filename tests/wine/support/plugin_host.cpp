@@ -298,36 +298,11 @@ static void startWinsock() {
     WSAStartup(MAKEWORD(2, 2), &data);
 }
 
-// A UDP socket, with Winsock started for it (each start is undone by one WSACleanup).
-static SOCKET openUdpSocket() {
-    startWinsock();
-    return socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-}
-
-DatagramWait::DatagramWait(SOCKET sock)
-    : arrival_(WSACreateEvent()), stopped_(CreateEventA(NULL, TRUE, FALSE, NULL)) {
-    WSAEventSelect(sock, arrival_, FD_READ);
-}
-
-DatagramWait::~DatagramWait() {
-    WSACloseEvent(arrival_);
-    CloseHandle(stopped_);
-}
-
-bool DatagramWait::next() {
-    HANDLE events[] = {stopped_, arrival_};
-    // The second's time-out is only a safeguard against a lost wake: a read then finds
-    // nothing and the thread waits again.
-    if (WaitForMultipleObjects(2, events, FALSE, 1000) == WAIT_OBJECT_0) return false;
-    WSAResetEvent(arrival_);
-    return true;
-}
-
-void DatagramWait::stop() { SetEvent(stopped_); }
-
 FakeUdpServer::FakeUdpServer(Responder responder, int delayMs, uint16_t port)
-    : responder_(responder), delayMs_(delayMs), sock_(openUdpSocket()), port_(0), wait_(sock_) {
+    : responder_(responder), delayMs_(delayMs), sock_(INVALID_SOCKET), port_(0), stop_(false) {
+    startWinsock();
     memset(&lastSender_, 0, sizeof lastSender_);
+    sock_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in address;
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
@@ -344,7 +319,7 @@ FakeUdpServer::FakeUdpServer(Responder responder, int delayMs, uint16_t port)
 }
 
 FakeUdpServer::~FakeUdpServer() {
-    wait_.stop();
+    stop_ = true;
     thread_.join();
     closesocket(sock_);
     WSACleanup();
@@ -352,7 +327,12 @@ FakeUdpServer::~FakeUdpServer() {
 
 void FakeUdpServer::run() {
     std::vector<char> buffer(65536);
-    do {
+    while (!stop_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(sock_, &readable);
+        timeval wait = {0, 20000};
+        if (select(0, &readable, NULL, NULL, &wait) <= 0) continue;
         sockaddr_in from;
         int fromLength = sizeof from;
         int received = recvfrom(sock_, &buffer[0], (int)buffer.size(), 0, (sockaddr*)&from, &fromLength);
@@ -368,7 +348,7 @@ void FakeUdpServer::run() {
         for (size_t i = 0; i < replies.size(); i++) {
             sendto(sock_, replies[i].data(), (int)replies[i].size(), 0, (sockaddr*)&from, fromLength);
         }
-    } while (wait_.next());
+    }
 }
 
 int FakeUdpServer::requestCount() const {

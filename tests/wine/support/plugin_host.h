@@ -106,28 +106,6 @@ void pumpFor(int ms);
 // Dispatches what is queued, at most `most` messages, without waiting; answers how many.
 int dispatchQueued(int most = 256);
 
-// A server thread's wait for datagrams: it sleeps until one arrives on the socket or the
-// owner stops it, instead of waking every few milliseconds to look (each look is several
-// requests to Wine's server, and a test runs many such threads). The socket becomes
-// non-blocking: after a wake, a read may find nothing and the thread waits again. The
-// thread reads before it first waits (do { read } while (next())): its first Winsock call
-// makes the thread's own Winsock state, a handle, which a test counting the process's
-// handles must find made when the server starts, not later.
-class DatagramWait {
-public:
-    explicit DatagramWait(SOCKET sock);
-    ~DatagramWait();
-    DatagramWait(const DatagramWait&) = delete;
-    DatagramWait& operator=(const DatagramWait&) = delete;
-    // Blocks until a datagram may wait on the socket (true) or stop() was called (false).
-    bool next();
-    void stop();
-
-private:
-    WSAEVENT arrival_;
-    HANDLE stopped_;
-};
-
 // A UDP server on 127.0.0.1 in a thread of its own. For every datagram it receives it
 // calls the responder with the request and sends back each returned datagram, after the
 // delay, to the sender.
@@ -152,7 +130,7 @@ private:
     int delayMs_;
     SOCKET sock_;
     uint16_t port_;
-    DatagramWait wait_;
+    std::atomic<bool> stop_;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     sockaddr_in lastSender_;
