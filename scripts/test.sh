@@ -9,13 +9,14 @@
 # and the native tests. The tests that need a quiet machine (ctest label "quiet": they time
 # the plug-in or count threads) run last, one program of each tree at once, alone.
 # Each stage's output is in build/logs/STAGE.log; a failed stage's log is printed.
-#   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 4 for 64 bits, 3 for 32)
+#   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
-# The 64-bit tests mostly wait (on replies, timers, Wine's services); the emulated 32-bit
-# ones mostly compute.
-jobs_x64=${FRAGSCOPE_TEST_JOBS:-4}
+# Six Wine tests at once keep both cores busy: with a fourth 64-bit one, a second run took
+# 277 to 300 s and 464 to 507 core-seconds, with three 263 to 270 s and 443 to 456 (every
+# request to a wineserver is a task switch, and more tests at once switch more).
+jobs_x64=${FRAGSCOPE_TEST_JOBS:-3}
 jobs_x86=${FRAGSCOPE_TEST_JOBS:-3}
 logs=build/logs
 say() { printf '== [%4d s] %s\n' $((SECONDS - started)) "$*"; }
