@@ -28,12 +28,16 @@ on_display() {
     if [ -n "${DISPLAY:-}" ]; then "$@"; else virtual_screen "$@"; fi
 }
 
-# Whether a process whose command line matches PATTERN runs in the prefix (Wine's processes
-# carry their prefix in their environment).
-prefix_has_process() {  # PREFIX PATTERN
-    local pid
-    for pid in $(pgrep -f "$2"); do
-        tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$1" && return 0
+# The ids of the processes pgrep finds with PGREP_ARGUMENTS that run in the prefix (Wine's
+# processes carry their prefix in their environment), one a line.
+prefix_processes() {  # PREFIX PGREP_ARGUMENTS...
+    local prefix=$1 pid
+    shift
+    for pid in $(pgrep "$@"); do
+        tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && echo "$pid"
     done
-    return 1
+}
+# Whether a process whose command line matches PATTERN runs in the prefix.
+prefix_has_process() {  # PREFIX PATTERN
+    [ -n "$(prefix_processes "$1" -f "$2")" ]
 }

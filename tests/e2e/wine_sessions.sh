@@ -14,14 +14,11 @@ trap 'rm -rf "$FRAGSCOPE_WINE_SESSIONS"' EXIT
 unset CTEST_RESOURCE_GROUP_0_SESSIONS
 SESSION="$ROOT/scripts/wine-session.sh"
 
-# What a command in a session sees: its prefix, the wineserver serving it (the process whose
-# environment names the prefix) and two of the prefix's user values.
-report='servers=""
-for pid in $(pgrep -x wineserver64); do
-    tr "\0" "\n" < /proc/$pid/environ 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && servers+="$pid "
-done
-echo "prefix=$WINEPREFIX"
-echo "server=$servers"
+# What a command in a session sees: its prefix, the wineserver serving it and two of the
+# prefix's user values.
+export -f prefix_processes
+report='echo "prefix=$WINEPREFIX"
+echo "server=$(prefix_processes "$WINEPREFIX" -x wineserver64 | tr "\n" " ")"
 echo "managed=$(grep -c "^\"Managed\"=\"N\"" "$WINEPREFIX/user.reg")"
 echo "dpi=$(sed -n "s/^\"LogPixels\"=dword://p" "$WINEPREFIX/user.reg")"'
 field() { sed -n "s/^$1=//p" "$2"; }
