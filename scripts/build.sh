@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the native test programs and both DLLs with their Wine tests and viewers, leaves
-# both DLLs in dist/.
-#   scripts/build.sh [native] [x64] [x86]     (no argument: all three trees)
+# both DLLs in dist/; or the fuzz targets (scripts/fuzz.sh runs them).
+#   scripts/build.sh [native] [x64] [x86] [fuzz]     (no argument: native, x64 and x86)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,12 +14,21 @@ if command -v ccache >/dev/null; then
     export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
     # The test programs' precompiled headers are cached too.
     export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
+    # A source not in the cache is compiled once, not preprocessed first as well: the x64
+    # tree took about 200 core-seconds instead of 245 with an empty cache.
+    export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 fi
 
+# Ninja: a build with nothing to do takes a tenth of a second per tree, against two with
+# make. A tree configured for another generator is made anew.
 configure() {  # build dir, extra cmake arguments
     local dir=$1
     shift
-    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" "$@" >/dev/null
+    if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+        echo "== $dir was configured for another generator: made anew with Ninja"
+        rm -rf "$dir"
+    fi
+    [ -f "$dir/CMakeCache.txt" ] || cmake -G Ninja -S . -B "$dir" "$@" >/dev/null
 }
 
 build_native() {
@@ -48,11 +57,17 @@ build_x86() {
     echo "== dist/x86/NPSrvwatch.dll $(stat -c %s dist/x86/NPSrvwatch.dll) bytes"
 }
 
+build_fuzz() {
+    echo "== fuzz targets (clang, libFuzzer, sanitizers)"
+    CC=clang CXX=clang++ configure build/fuzz -DFRAGSCOPE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build/fuzz -j "$jobs"
+}
+
 trees=("$@")
 [ ${#trees[@]} -eq 0 ] && trees=(native x64 x86)
 for tree in "${trees[@]}"; do
     case "$tree" in
-        native|x64|x86) "build_$tree" ;;
-        *) echo "build.sh: no tree \"$tree\" (native, x64, x86)" >&2; exit 2 ;;
+        native|x64|x86|fuzz) "build_$tree" ;;
+        *) echo "build.sh: no tree \"$tree\" (native, x64, x86, fuzz)" >&2; exit 2 ;;
     esac
 done

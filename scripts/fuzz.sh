@@ -52,10 +52,8 @@ seeds() {
     esac
 }
 
-if [ ! -f build/fuzz/CMakeCache.txt ]; then
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -DFRAGSCOPE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build build/fuzz -j "$(nproc)" >/dev/null
+# The build's output only when it fails (Ninja prints the compiler's errors on stdout).
+build_log=$(scripts/build.sh fuzz 2>&1) || { echo "$build_log"; exit 1; }
 [ "$build_only" = 1 ] && exit 0
 
 scratch=$(mktemp -d)

@@ -9,7 +9,7 @@ set -euo pipefail
 # change that: its files are not where this Wine looks for them.
 # openarena-server, qstat and node with npm (for gamedig): real servers and independent
 # readers for the end-to-end tests.
-packages=(cmake make g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
+packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
           fontconfig fonts-liberation python3 openarena-server qstat clang libclang-rt-14-dev
           ccache)  # ccache: scripts/build.sh compiles each source once across build trees and clones
 # The 32-bit Wine runtime, qemu's emulation included, is scripts/x86-wine.sh's own: it makes
