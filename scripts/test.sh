@@ -58,12 +58,17 @@ wine_suite() {  # wine_suite TREE JOBS [CTEST ARGUMENTS...]: JOBS tests at once,
     local spec="$PWD/build/$tree/wine-sessions.json" slots="" id status=0
     for id in $(seq "$jobs"); do slots+="${slots:+, }{\"id\": \"$id\", \"slots\": 1}"; done
     echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"sessions\": [$slots]}]}" > "$spec"
-    local dll=() session=(scripts/wine-session.sh)
-    [ "$tree" = x86 ] && { dll=(env "FRAGSCOPE_DLL=Z:$PWD/dist/x86/NPSrvwatch.dll"); session+=(--x86); }
-    "${dll[@]}" ctest --test-dir "build/$tree" --output-on-failure -j "$jobs" --resource-spec-file "$spec" "$@" ||
-        status=$?
+    local session=(scripts/wine-session.sh)
+    [ "$tree" = x86 ] && session+=(--x86)
+    tree_ctest "$tree" -j "$jobs" --resource-spec-file "$spec" "$@" || status=$?
     "${session[@]}" --end-slots
     return $status
+}
+tree_ctest() {  # tree_ctest TREE CTEST ARGUMENTS...: the 32-bit tree's tests are given its DLL
+    local tree=$1 dll=()
+    shift
+    [ "$tree" = x86 ] && dll=(env "FRAGSCOPE_DLL=Z:$PWD/dist/x86/NPSrvwatch.dll")
+    "${dll[@]}" ctest --test-dir "build/$tree" --output-on-failure "$@"
 }
 
 # The Wine prefixes the sessions copy, and the 32-bit runtime (downloads on the first run).
@@ -72,7 +77,7 @@ begin wine-prefix-x86 scripts/wine-session.sh --x86 --prepare
 build x64
 build x86
 build native
-run build-fuzz scripts/fuzz.sh --build
+build fuzz
 end wine-prefix-x64
 end wine-prefix-x86
 [ ${#failed[@]} -eq 0 ] || exit 1
@@ -80,16 +85,19 @@ end wine-prefix-x86
 begin wine-x64 wine_suite x64 "$jobs_x64" -LE quiet
 begin wine-x86 wine_suite x86 "$jobs_x86" -LE quiet
 begin fuzz scripts/fuzz.sh --brief 4
-run native-tests ctest --test-dir build/native --output-on-failure
+run native-tests tree_ctest native
 end fuzz
 cat "$logs/fuzz.log"
 end wine-x64
 end wine-x86
 
-# The tests that need a quiet machine, alone: one program of each tree, a core each.
+# The tests that need a quiet machine, alone: two at once, a core each. The 32-bit Wine
+# test program's quiet tests take longest (about 70 s, against 56 s for the 64-bit ones), so
+# the 32-bit dialog tests' quiet test follows the 64-bit ones, in a session of its own.
 begin wine-x64-quiet wine_suite x64 1 -L quiet
-begin wine-x86-quiet wine_suite x86 1 -L quiet
+begin wine-x86-quiet wine_suite x86 1 -L quiet -E '^dialog_tests/'
 end wine-x64-quiet
+run wine-x86-dialogs-quiet tree_ctest x86 -L quiet -R '^dialog_tests/'
 end wine-x86-quiet
 
 if [ ${#failed[@]} -gt 0 ]; then
