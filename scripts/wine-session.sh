@@ -125,6 +125,15 @@ set_session_values() {  # PREFIX
     [ -z "$dpi" ] || set_user_value "$1" 'Control Panel\\Desktop' LogPixels "$(printf 'dword:%08x' "$dpi")"
 }
 
+# The command, and its exit status when it fails: a program that ends before it prints
+# anything (Wine failing to start it, or a crash) leaves nothing else to go by.
+run_command() {  # COMMAND...
+    "$@"
+    local status=$?
+    [ $status -eq 0 ] || echo "wine-session.sh: ${1##*/} ${2:-} ended with status $status" >&2
+    return $status
+}
+
 # A session made for one command: everything of it ends with the command.
 run_alone() {  # NAME COMMAND...
     session="$sessions/${1//\//-}"  # read again by the trap, once this function has returned
@@ -136,7 +145,7 @@ run_alone() {  # NAME COMMAND...
     set_session_values "$session" || exit 1
     start_wine "$session" || exit 1
     use_prefix "$session"
-    "$@"
+    run_command "$@"
 }
 
 # A slot's session: made by its first test, used by the next ones.
@@ -157,7 +166,7 @@ run_in_slot() {  # SLOT COMMAND...
     fi
     export DISPLAY="$(cat "$slot/display")"
     use_prefix "$slot/prefix"
-    "$@"
+    run_command "$@"
 }
 
 end_slots() {
