@@ -19,8 +19,8 @@ if command -v ccache >/dev/null; then
     export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 fi
 
-# Ninja: a build with nothing to do takes a tenth of a second per tree, against two with
-# make. A tree configured for another generator is made anew.
+# Ninja: a tree with nothing to build takes under a second here, set-up check included,
+# against 1.5 to 2 seconds with make. A tree configured for another generator is made anew.
 configure() {  # build dir, extra cmake arguments
     local dir=$1
     shift
