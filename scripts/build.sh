@@ -49,8 +49,6 @@ build_x64() {
 build_x86() {
     echo "== 32-bit Windows build (with the Wine tests, run under emulation)"
     configure build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DFRAGSCOPE_WINE_TESTS=ON
-    # A tree configured before the 32-bit tests existed gets them too.
-    grep -q '^FRAGSCOPE_WINE_TESTS:BOOL=ON' build/x86/CMakeCache.txt || cmake build/x86 -DFRAGSCOPE_WINE_TESTS=ON >/dev/null
     cmake --build build/x86 -j "$jobs"
     mkdir -p dist/x86
     cp build/x86/NPSrvwatch.dll dist/x86/

@@ -11,7 +11,7 @@ set -euo pipefail
 # readers for the end-to-end tests.
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
           fontconfig fonts-liberation python3 openarena-server qstat clang libclang-rt-14-dev
-          ccache)  # ccache: scripts/build.sh compiles each source once across build trees and clones
+          ccache)  # ccache: a tree made anew, or another clone, takes its objects from the cache
 # The 32-bit Wine runtime, qemu's emulation included, is scripts/x86-wine.sh's own: it makes
 # it in build/x86-wine the first time the tests or the 32-bit demo need it.
 faces=("Liberation Sans")

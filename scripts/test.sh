@@ -7,7 +7,7 @@
 # download of the 32-bit runtime). Then everything runs at once: each Wine suite as shards,
 # each shard in a Wine session of its own (scripts/wine-session.sh), beside the fuzz targets
 # and the native tests. The tests that need a quiet machine (ctest label "quiet": they time
-# the plug-in or count threads) run last, one program of each tree at once, alone.
+# the plug-in or count threads) run last, two at once, alone.
 # Each stage's output is in build/logs/STAGE.log; a failed stage's log is printed.
 #   FRAGSCOPE_TEST_JOBS=N   Wine tests run at once per suite (default 3)
 set -euo pipefail

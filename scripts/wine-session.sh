@@ -129,8 +129,8 @@ set_session_values() {  # PREFIX
 # anything (Wine failing to start it, or a crash) leaves nothing else to go by.
 run_command() {  # COMMAND...
     "$@"
-    local status=$?
-    [ $status -eq 0 ] || echo "wine-session.sh: ${1##*/} ${2:-} ended with status $status" >&2
+    local status=$? command="$*"
+    [ $status -eq 0 ] || echo "wine-session.sh: \"${command:0:160}\" ended with status $status" >&2
     return $status
 }
 
