@@ -86,8 +86,21 @@ inline double privateBytes() {
     return (double)(counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.WorkingSetSize);
 }
 
+// The memory figures of a footprint: the growth over all its panels a panel, the first
+// panel's alone (what the first of a page brings, its page's receive thread included), and
+// a panel's after the first (what each further panel adds). -1 where the panels did not all
+// show.
+inline void printFootprint(double before, double afterFirst, double afterAll, int panels, bool allShown) {
+    printf("memory_bytes_per_panel %.0f\n", allShown ? (afterAll - before) / panels : -1.0);
+    printf("memory_bytes_first_panel %.0f\n", allShown ? afterFirst - before : -1.0);
+    printf("memory_bytes_per_further_panel %.0f\n",
+           allShown && panels > 1 ? (afterAll - afterFirst) / (panels - 1) : -1.0);
+}
+
 // The panels whose memory is counted: FOOTPRINT_PANELS of FOOTPRINT_GAME, shown with their
-// replies, each in a window of its own of FOOTPRINT_WIDTH x FOOTPRINT_HEIGHT.
+// replies, each in a window of its own of FOOTPRINT_WIDTH x FOOTPRINT_HEIGHT. reply_bench's
+// test browser stacks them down, so scripts/bench.sh's screen is FOOTPRINT_PANELS x
+// FOOTPRINT_HEIGHT tall at least.
 const char* const FOOTPRINT_GAME = "kingpin";
 enum { FOOTPRINT_PANELS = 16, FOOTPRINT_WIDTH = 640, FOOTPRINT_HEIGHT = 400 };
 

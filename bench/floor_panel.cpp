@@ -710,8 +710,54 @@ bool dispatchOne(MSG* message) {
     return true;
 }
 
+// Dispatches until the first `count` panels show their lists, at most 5 seconds; answers
+// whether they do.
+bool pumpUntilShown(const std::vector<std::unique_ptr<FloorPanel>>& panels, size_t count) {
+    auto shown = [&] {
+        for (size_t i = 0; i < count; i++)
+            if (!listsShown(*panels[i])) return false;
+        return true;
+    };
+    for (double deadline = nowMs() + 5000; !shown() && nowMs() < deadline;) {
+        MSG message;
+        dispatchOne(&message);
+    }
+    return shown();
+}
+
+struct WaitingThread {
+    HANDLE ready, stop;
+};
+
+DWORD WINAPI waitForStop(LPVOID parameter) {
+    WaitingThread* events = (WaitingThread*)parameter;
+    SetEvent(events->ready);
+    WaitForSingleObject(events->stop, INFINITE);
+    return 0;
+}
+
+// What one thread that only waits adds to the process's memory, started as the plug-in
+// starts its receive thread (64 KB of stack reserved): a thread's own cost on this system.
+double waitingThreadBytes() {
+    WaitingThread events = {CreateEventA(NULL, TRUE, FALSE, NULL), CreateEventA(NULL, TRUE, FALSE, NULL)};
+    double before = bench::privateBytes();
+    HANDLE thread = CreateThread(NULL, 64 * 1024, waitForStop, &events, STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
+    double bytes = -1;
+    if (thread != NULL) {
+        WaitForSingleObject(events.ready, INFINITE);
+        bytes = bench::privateBytes() - before;
+        SetEvent(events.stop);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    CloseHandle(events.ready);
+    CloseHandle(events.stop);
+    return bytes;
+}
+
 // Sixteen Kingpin panels with their replies shown, less the same windows before they
-// started, as reply_bench counts the plug-in's: the growth of the process's memory a panel.
+// started, as reply_bench counts the plug-in's: the growth of the process's memory a panel,
+// the first panel shown alone first.
 int benchFootprint(const std::vector<bench::Server>& servers) {
     const FloorGame* game = gameNamed(bench::FOOTPRINT_GAME);
     HWND page = CreateWindowExA(0, PAGE_CLASS, "Fragscope floor footprint", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
@@ -724,20 +770,14 @@ int benchFootprint(const std::vector<bench::Server>& servers) {
                                        1000 + (int)panels.size()));
     if (panels.empty()) return 1;
     double bytes = bench::privateBytes();
-    for (auto& panel : panels) start(*panel);
-    double deadline = nowMs() + 5000;
-    auto allShown = [&] {
-        for (auto& panel : panels)
-            if (!listsShown(*panel)) return false;
-        return true;
-    };
-    while (!allShown() && nowMs() < deadline) {
-        MSG message;
-        dispatchOne(&message);
-    }
-    int status = allShown() ? 0 : 1;
+    start(*panels[0]);
+    pumpUntilShown(panels, 1);
+    double firstBytes = bench::privateBytes();
+    for (size_t i = 1; i < panels.size(); i++) start(*panels[i]);
+    int status = pumpUntilShown(panels, panels.size()) ? 0 : 1;
     printf("panels %d\n", (int)panels.size());
-    printf("memory_bytes_per_panel %.0f\n", status == 0 ? (bench::privateBytes() - bytes) / panels.size() : -1.0);
+    bench::printFootprint(bytes, firstBytes, bench::privateBytes(), (int)panels.size(), status == 0);
+    printf("memory_bytes_waiting_thread %.0f\n", waitingThreadBytes());
     for (auto& panel : panels) finish(*panel);
     DestroyWindow(page);
     return status;

@@ -140,7 +140,7 @@ void benchStart(int rounds) {
 }
 
 // Sixteen panels of one game with their replies shown, less the same embeds before the
-// plug-in had their windows.
+// plug-in had their windows; the first panel is shown alone first.
 void benchFootprint(PluginHost& host, const std::vector<bench::Server>& servers) {
     std::vector<std::unique_ptr<Embed>> panels;
     for (const bench::Server& s : servers)
@@ -150,8 +150,11 @@ void benchFootprint(PluginHost& host, const std::vector<bench::Server>& servers)
     HANDLE process = GetCurrentProcess();
     DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS), user = GetGuiResources(process, GR_USEROBJECTS);
     double bytes = privateBytes();
-    for (auto& panel : panels) panel->setWindow(panel->window());
-    fstest::pumpUntil([&] {
+    panels[0]->setWindow(panels[0]->window());
+    fstest::pumpUntil([&] { return shown(*panels[0]); }, 5000);
+    double firstBytes = privateBytes();
+    for (size_t i = 1; i < panels.size(); i++) panels[i]->setWindow(panels[i]->window());
+    bool allShown = fstest::pumpUntil([&] {
         for (auto& panel : panels)
             if (!shown(*panel)) return false;
         return true;
@@ -164,7 +167,7 @@ void benchFootprint(PluginHost& host, const std::vector<bench::Server>& servers)
     else printf("gdi_objects_per_panel %.1f\n", (gdiAfter - gdi) / count);
     if (userAfter == 0) printf("user_objects_per_panel n/a\n");
     else printf("user_objects_per_panel %.1f\n", (userAfter - user) / count);
-    printf("memory_bytes_per_panel %.0f\n", (privateBytes() - bytes) / count);
+    bench::printFootprint(bytes, firstBytes, privateBytes(), (int)panels.size(), allShown);
     printf("child_windows_per_panel %.1f\n", countChildren(panels[0]->window()) * 1.0);
 }
 

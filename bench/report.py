@@ -172,6 +172,16 @@ def own_table(labels):
     floor_memory = over_runs("floor", "bench", "memory_bytes_per_panel")
     add("of it: the floor's memory per panel, the same 16 panels (resident bytes under Wine)", "",
         {l: floor_memory for l in labels})
+    add("of it: the first panel, which starts the page's receive thread (resident bytes under Wine)", "",
+        {l: over_runs(l, "bench", "memory_bytes_first_panel") for l in labels})
+    add("of it: each further panel, panels 2 to 16 (resident bytes under Wine)", "",
+        {l: over_runs(l, "bench", "memory_bytes_per_further_panel") for l in labels})
+    floor_further = over_runs("floor", "bench", "memory_bytes_per_further_panel")
+    add("of it: the floor's each further panel, panels 2 to 16 (resident bytes under Wine)", "",
+        {l: floor_further for l in labels})
+    thread = over_runs("floor", "bench", "memory_bytes_waiting_thread")
+    add("a thread that only waits, started by the floor program (resident bytes under Wine)", "",
+        {l: thread for l in labels})
     counts = {l: threads(l) for l in labels}
     add("threads the plug-in starts, page of 64 panels", "≤ %d" % THREADS_GOAL,
         {l: counts[l][2] for l in labels}, 0, THREADS_GOAL)
@@ -253,9 +263,14 @@ BULLETS = """\
   receive threads, and any thread Wine starts for their work).
 - **Memory per panel**: `reply_bench` shows 16 Kingpin panels with their replies and divides
   the growth of the process's resident memory by 16 (Wine answers 0 for private bytes; its
-  working set is Linux's resident size). The floor, after its replies, shows 16 Kingpin
-  panels of the same size against the same servers and counts them the same way; it loads
-  its button bitmaps and logos once and starts no thread.
+  working set is Linux's resident size). The first panel is shown alone first: its growth
+  is the first panel's figure (it starts the page's receive thread), and the growth from
+  there to all 16, divided by 15, is each further panel's. The panels are stacked on a
+  screen tall enough for all 16 (a panel off the screen is never painted, so it never
+  queries; a figure whose panels did not all show reads "—"). The floor, after its
+  replies, shows 16 Kingpin panels of the same size against the same servers and counts
+  them the same way; it loads its button bitmaps and logos once and starts no thread. It
+  also starts one thread that only waits, with the receive thread's stack, and counts it.
 - **Pings**: each panel's ping on the page against quakestat's median for the same server
   (`quakestat -raw , -f FILE`, run natively beside the page's runs).
 - **Servers**: the demo servers with fixed delays (`fragscope-demo-servers --per-game N

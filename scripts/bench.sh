@@ -116,14 +116,17 @@ for run in $(seq "$page_runs"); do
 done
 
 export work rounds page_runs before root
-# A taller screen than the tests' for the page of 64 panels.
-(source scripts/wine-env.sh && FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash bench/wine_runs.sh)
+# A taller screen than the tests' for the page of 64 panels and for reply_bench's 16 panels
+# of 640 x 400 stacked down for the memory figures: a panel off the screen is never
+# painted, so it never queries and never shows a reply.
+bench_screen=1280x6400x24
+(source scripts/wine-env.sh && FRAGSCOPE_SCREEN=$bench_screen virtual_screen scripts/with-wine.sh bash bench/wine_runs.sh)
 if [ "$theme_off" = 1 ]; then
     # A copy of the prefix (its wineserver stopped by with-wine.sh) with the theme off.
     cp -a "$(source scripts/wine-env.sh && echo "$WINEPREFIX")" "$work/prefix-theme-off"
     sed -i 's/^"ThemeActive"="1"/"ThemeActive"="0"/' "$work/prefix-theme-off/user.reg"
     (source scripts/wine-env.sh && WINEPREFIX="$work/prefix-theme-off" label_prefix=themeoff- \
-        FRAGSCOPE_SCREEN=1280x2048x24 virtual_screen scripts/with-wine.sh bash bench/wine_runs.sh)
+        FRAGSCOPE_SCREEN=$bench_screen virtual_screen scripts/with-wine.sh bash bench/wine_runs.sh)
 fi
 
 load_start="$load_start" python3 bench/report.py "$work" "$page_runs" "$before"
