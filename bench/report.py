@@ -239,9 +239,9 @@ BULLETS = """\
   (`InvalidateRect` + `UpdateWindow`); a reply in several datagrams is shown once no
   further datagram waits. Left out is the plug-in's machinery: the browser's calls, the
   instance record, the receive thread (the socket notifies the floor's window itself through
-  `WSAAsyncSelect`), the menu, a bitmap load per button per panel (the floor loads the
-  three once), and the custom-draw notifications the panel asks for of every Player cell
-  of Half Life and Unreal Tournament, which the list then draws itself.
+  `WSAAsyncSelect`), the menu, and a bitmap load per button per panel (the floor loads the
+  three once). Neither asks for custom-draw notifications of Half Life's and Unreal
+  Tournament's lists, whose Player cells the list draws itself.
 - **Replies**: `bench/reply_bench` (a small browser of its own, a 640 × 400 panel) and the
   floor (a 640 × 400 window in the same frame of a page) each add up the time their reply
   notifications take to dispatch, the last ending with the repaint; a fresh window each
