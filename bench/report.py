@@ -169,15 +169,15 @@ def own_table(labels):
 
     add("memory per panel, 16 Kingpin panels shown (resident bytes under Wine)", "≤ %d" % MEMORY_GOAL,
         {l: over_runs(l, "bench", "memory_bytes_per_panel") for l in labels}, 0, MEMORY_GOAL)
-    add("of it: the first panel, which starts the page's receive thread (resident bytes under Wine)", "",
+    add("the first panel alone, which starts the page's receive thread (resident bytes under Wine)", "",
         {l: over_runs(l, "bench", "memory_bytes_first_panel") for l in labels})
-    add("of it: each further panel, panels 2 to 16 (resident bytes under Wine)", "",
+    add("each further panel, panels 2 to 16 (resident bytes under Wine)", "",
         {l: over_runs(l, "bench", "memory_bytes_per_further_panel") for l in labels})
     floor_memory = over_runs("floor", "bench", "memory_bytes_per_panel")
     add("the floor's memory per panel, the same 16 panels (resident bytes under Wine)", "",
         {l: floor_memory for l in labels})
     floor_further = over_runs("floor", "bench", "memory_bytes_per_further_panel")
-    add("of it: the floor's each further panel, panels 2 to 16 (resident bytes under Wine)", "",
+    add("the floor's each further panel, panels 2 to 16 (resident bytes under Wine)", "",
         {l: floor_further for l in labels})
     thread = over_runs("floor", "bench", "memory_bytes_waiting_thread")
     add("a thread that only waits, started by the floor program (resident bytes under Wine)", "",
