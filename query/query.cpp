@@ -269,7 +269,6 @@ static int receiveReply(PluginInstance* instance, PingRule rule) {
     // Taken before the read: the read lets the thread stamp the next datagram.
     int64_t arrival = arrivalTime(query);
     InterlockedExchange(&query->arrived, 0);
-    if (rule == PING_BEFORE_EVERY_READ) measurePing(instance, arrival);
     instance->replyBuffer = (char*)calloc(REPLY_BUFFER_SIZE + 1, 1);
     if (instance->replyBuffer == NULL) {
         copyText(instance->statusText, sizeof instance->statusText, "Out of memory");
@@ -280,9 +279,11 @@ static int receiveReply(PluginInstance* instance, PingRule rule) {
         int nothingWaited = WSAGetLastError() == WSAEWOULDBLOCK;
         if (!nothingWaited) setSocketError(instance, "Receive error (%d)");
         freeReply(instance);
+        // Every datagram that waited has been read: the thread notifies the next one.
+        if (nothingWaited) resumeWatching(instance);
         return nothingWaited ? (int)NO_DATAGRAM : (int)RECEIVE_FAILED;
     }
-    if (rule == PING_AT_FIRST_DATAGRAM && instance->pingText[0] == '\0') measurePing(instance, arrival);
+    if (rule == PING_BEFORE_EVERY_READ || instance->pingText[0] == '\0') measurePing(instance, arrival);
     return received;
 }
 

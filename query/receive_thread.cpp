@@ -21,6 +21,10 @@ struct WatchedPlace {
     PluginInstance* owner;   // whose query state the arrival is stamped into
     HWND target;             // the plug-in's own window
     unsigned armCount;       // sockets given to the place so far
+    // The socket's read events are off: its datagram was notified, and the browser's
+    // thread reads what waits before it turns them on again (resumeWatching). Each read
+    // would otherwise wake the thread for the next datagram of the same reply.
+    int paused;
 };
 
 struct ReceiveThread {
@@ -78,6 +82,7 @@ static int notePlaces(ReceiveThread* self, unsigned* seen, DWORD* eventCount) {
 // the next socket's datagram: its stamp is taken anew once the datagram is known to be
 // there, so that no stamp is earlier than its arrival. Otherwise the stamp taken on waking
 // stands. A place taken off the thread is neither asked nor stamped; its event is reset.
+// A notified socket's read events are turned off until the browser's thread has read.
 static void takeArrival(ReceiveThread* self, int place, int64_t arrival, unsigned* seen, DWORD* eventCount) {
     EnterCriticalSection(&self->lock);
     WatchedPlace* watched = &self->places[place];
@@ -94,6 +99,7 @@ static void takeArrival(ReceiveThread* self, int place, int64_t arrival, unsigne
             query->arrivalTime = arrival;
             InterlockedExchange(&query->arrived, 1);
         }
+        watched->paused = WSAEventSelect(watched->socket, readEvent, 0) != SOCKET_ERROR;
         PostMessageA(watched->target, WM_SERVERREPLY, (WPARAM)watched->socket,
                      WSAMAKESELECTREPLY(FD_READ, happened.iErrorCode[FD_READ_BIT]));
     }
@@ -237,6 +243,7 @@ int watchQuerySocket(PluginInstance* instance, HWND target) {
         watched->owner = instance;
         watched->target = target;
         watched->armCount++;
+        watched->paused = 0;
         thread->watched++;
         query->arrived = 0;
     }
@@ -264,9 +271,24 @@ void unwatchQuerySocket(PluginInstance* instance) {
     watched->socket = INVALID_SOCKET;
     watched->owner = NULL;
     watched->target = NULL;
+    watched->paused = 0;
     thread->watched--;
     LeaveCriticalSection(&thread->lock);
     query->receiveThread = NULL;
+}
+
+// Turning the read events on again records a datagram that waits already, and sets the
+// place's event for it.
+void resumeWatching(PluginInstance* instance) {
+    QueryState* query = &instance->query;
+    ReceiveThread* thread = query->receiveThread;
+    if (thread == NULL) return;
+    WatchedPlace* watched = &thread->places[query->receivePlace];
+    EnterCriticalSection(&thread->lock);
+    if (watched->paused && watched->socket == instance->sock &&
+        WSAEventSelect(instance->sock, thread->events[1 + query->receivePlace], FD_READ) != SOCKET_ERROR)
+        watched->paused = 0;
+    LeaveCriticalSection(&thread->lock);
 }
 
 void leaveReceiveThreads(PluginInstance* instance) {

@@ -1,6 +1,8 @@
 // The receive threads: every open query socket of the process is watched by one of them.
 // A thread wakes for a datagram, stamps its arrival before anything else and notifies the
-// plug-in's own window, as the socket layer's own notification would. One thread watches
+// plug-in's own window, as the socket layer's own notification would; it then leaves the
+// socket alone until the browser's thread has read every datagram that waits, which
+// spares it a wake-up for each datagram of a reply sent in several. One thread watches
 // up to 63 sockets (a wait takes at most 64 handles, one of them the thread's wake event);
 // a second starts only past 63 sockets open at once, and so on.
 //
@@ -21,8 +23,9 @@ int64_t timeStamp(void);
 // Milliseconds between two time stamps, truncated.
 int64_t elapsedMilliseconds(int64_t from, int64_t to);
 
-// Watches the instance's open socket: each datagram is stamped into the instance's query
-// state (the first since its last read) and notified to target as WM_SERVERREPLY. Starts
+// Watches the instance's open socket: a datagram is stamped into the instance's query
+// state and notified to target as WM_SERVERREPLY, and the next once resumeWatching
+// follows the reads. Starts
 // a thread when every thread watches its most sockets. The instance counts among those
 // the threads serve until leaveReceiveThreads. Answers 1, or 0 when the socket cannot be
 // watched (the socket layer's error set where it has one).
@@ -32,6 +35,11 @@ int watchQuerySocket(PluginInstance* instance, HWND target);
 // returned, no thread posts for that socket, asks it anything or touches the instance's
 // query state.
 void unwatchQuerySocket(PluginInstance* instance);
+
+// The browser's thread has read the datagrams that waited on the instance's socket after a
+// notification: the socket's thread watches it again, and at once notifies a datagram that
+// waits still. Nothing for a socket closed or no longer watched.
+void resumeWatching(PluginInstance* instance);
 
 // The instance left its window or is destroyed: after the last one, every thread is
 // stopped and joined before this returns.

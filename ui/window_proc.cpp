@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "query/query.h"
+#include "query/receive_thread.h"
 #include "resources/resource.h"
 #include "ui/ui.h"
 #include "ui/window_life.h"
@@ -68,15 +69,6 @@ static void onServerName(PluginInstance* instance, WPARAM task, LPARAM result) {
     UI_repaintAtOnce(instance->hwnd);
 }
 
-// Whether a datagram waits on the socket: 1, 0 when none does, -1 when asking failed
-// with another error (WSAEMSGSIZE: one waits that is larger than the probe).
-static int datagramWaiting(SOCKET sock, int* error) {
-    char probe;
-    if (recv(sock, &probe, 1, MSG_PEEK) != SOCKET_ERROR) return 1;
-    *error = WSAGetLastError();
-    return *error == WSAEWOULDBLOCK ? 0 : -1;
-}
-
 static void showGoodReply(PluginInstance* instance) {
     enableControl(instance->joinButton, TRUE);
     UI_fitColumns(instance);
@@ -105,15 +97,6 @@ static void holdListDrawing(PluginInstance* instance, BOOL hold) {
     }
 }
 
-// A datagram still waiting on the query's socket: a game that answers in several
-// datagrams sends them together, and its notification is queued or about to be.
-static int moreOfThisReplyWaiting(const PluginInstance* instance) {
-    if (instance->sock == INVALID_SOCKET) return 0;
-    int error = 0;
-    int waiting = datagramWaiting(instance->sock, &error);
-    return waiting == 1 || (waiting < 0 && error == WSAEMSGSIZE);
-}
-
 // A datagram read ends the wait: the reply timer stops, Refresh works again, and shown
 // lists hold their drawing until its rows are taken.
 // Answers 0 when the instance has left the window meanwhile.
@@ -126,27 +109,48 @@ static int startTaking(PluginInstance* instance, HWND hwnd) {
     return 1;
 }
 
+// Takes the datagrams that wait, each into the panel data and its rows into the held
+// lists, until a read finds none (the receive thread then watches the socket again); at
+// most DATAGRAMS_PER_NOTIFICATION, so that a flood leaves the browser's thread its other
+// work, after which the thread is told to notify what waits still. Answers 1 when at
+// least one was taken and none waits: the reply is then shown. Answers 0 when none was
+// taken, when more waits, when a datagram was refused (the panel then says so) or when
+// the instance has left its window.
+enum { DATAGRAMS_PER_NOTIFICATION = 32 };
+static int takeWaitingDatagrams(PluginInstance* instance, HWND hwnd) {
+    int taken = 0;
+    while (instance->sock != INVALID_SOCKET) {
+        if (taken == DATAGRAMS_PER_NOTIFICATION) {
+            resumeWatching(instance);
+            return 0;
+        }
+        int result = instance->game->handleReply(instance);
+        if (result == NO_DATAGRAM) break;
+        if (taken++ == 0 && !startTaking(instance, hwnd)) {
+            resumeWatching(instance);
+            return 0;
+        }
+        if (!result) {
+            dropFailedReply(instance);
+            UI_repaintAtOnce(instance->hwnd);
+            return 0;
+        }
+        UI_takeNewRows(instance);
+    }
+    return taken > 0;
+}
+
 // The lists exist from the first paint on; only a window the browser has changed since
-// makes them here, on the reply's time. Every datagram is taken into the panel data as it
-// comes, and its rows into the lists; while a further one of the same reply waits, the
-// lists stay held and the panel unpainted, and the last one fits, sorts, shows and
-// repaints once for all of them.
+// makes them here, on the reply's time. A game that answers in several datagrams sends
+// them together: while a further one of the reply waits, the lists stay held and the panel
+// unpainted, and the last one fits, sorts, shows and repaints once for all of them.
 // A notification posted for a socket since closed belongs to no query that waits; one
 // that finds no datagram (the notification was for an earlier socket whose handle value
 // the query's socket now has) changes nothing.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
     if (instance->sock == INVALID_SOCKET || (SOCKET)notifiedSocket != instance->sock) return;
-    HWND hwnd = instance->hwnd;
     instance->ospDisplay = (int8_t)UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
-    int result = instance->game->handleReply(instance);
-    if (result == NO_DATAGRAM || !startTaking(instance, hwnd)) return;
-    if (!result) {
-        dropFailedReply(instance);
-        UI_repaintAtOnce(instance->hwnd);
-        return;
-    }
-    UI_takeNewRows(instance);
-    if (moreOfThisReplyWaiting(instance)) return;
+    if (!takeWaitingDatagrams(instance, instance->hwnd)) return;
     showGoodReply(instance);
     holdListDrawing(instance, FALSE);
     UI_showLists(instance);

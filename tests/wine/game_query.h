@@ -47,6 +47,7 @@ public:
 
 private:
     static constexpr const char* CLASS_NAME = "FragscopeTestGameQuery";
+    enum { DATAGRAMS_PER_NOTIFICATION = 32 };
 
     static void registerClass() {
         static bool registered = false;
@@ -59,17 +60,27 @@ private:
         registered = true;
     }
 
-    // As the window does with each notification: handle it, and close the socket and
-    // stop reading when the reply is refused.
+    // As the window does with each notification: take every datagram that waits, until a
+    // read finds none (the plug-in's thread then notifies the next one), at most
+    // DATAGRAMS_PER_NOTIFICATION before it comes back for the rest; close the socket and
+    // stop reading when the reply is refused. A notification that finds nothing counts.
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         GameQuery* self = (GameQuery*)GetWindowLongPtrA(window, GWLP_USERDATA);
         if (message != WM_SERVERREPLY || self == NULL) return DefWindowProcA(window, message, wParam, lParam);
         PluginInstance* record = self->record();
-        int result = record->game->handleReply(record);
-        self->results.push_back(result);
-        if (!result && record->sock != INVALID_SOCKET) {
-            closesocket(record->sock);
-            record->sock = INVALID_SOCKET;
+        for (int taken = 0; record->sock != INVALID_SOCKET; taken++) {
+            if (taken == DATAGRAMS_PER_NOTIFICATION) {
+                PostMessageA(window, message, wParam, lParam);
+                break;
+            }
+            int result = record->game->handleReply(record);
+            if (result == NO_DATAGRAM && taken > 0) break;
+            self->results.push_back(result);
+            if (result == NO_DATAGRAM) break;
+            if (!result) {
+                closesocket(record->sock);
+                record->sock = INVALID_SOCKET;
+            }
         }
         return 0;
     }
