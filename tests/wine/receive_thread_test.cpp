@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/wine/game_query.h"
 #include "tests/wine/window_support.h"
 
 #include <tlhelp32.h>
@@ -49,6 +50,7 @@ std::vector<HANDLE> startedThreads;      // a handle of each thread the plug-in 
 std::vector<SOCKET> postedAfterRemoval;  // sockets of the WM_SERVERREPLY posts since then
 std::vector<SOCKET> askedAfterRemoval;   // sockets asked for their events since then
 std::atomic<bool> removalReturned(false);
+std::atomic<int> repliesPosted(0);  // WM_SERVERREPLY posts, from the last reset on
 std::atomic<bool> holdNextStamp(false);
 HANDLE stampHeld = NULL;      // set when a receive thread is held at its stamp
 HANDLE stampReleased = NULL;  // lets it go on
@@ -83,6 +85,7 @@ DWORD WINAPI waitSeen(DWORD count, const HANDLE* handles, BOOL all, DWORD ms) {
 }
 
 BOOL WINAPI postSeen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SERVERREPLY) repliesPosted++;
     if (message == WM_SERVERREPLY && removalReturned) {
         std::lock_guard<std::mutex> hold(seenLock);
         postedAfterRemoval.push_back((SOCKET)wParam);
@@ -519,6 +522,60 @@ TEST(ReceiveThread, APanelDestroyedInsideItsReplyLeavesTheThreadServingTheOthers
         others.clear();
         EXPECT_EQ(0, PluginCalls::running());
         if (IsWindow(window)) SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)DefWindowProcA);
+    }
+}
+
+// ---- datagrams that arrive together
+
+// Datagrams that are all there before the browser's thread reads: the thread wakes and
+// notifies once, and the window takes every one at that notification, at most 32 (so that
+// a flood leaves the browser's thread its other work) before the thread notifies the rest.
+// After a read finds nothing, the next datagram is notified again. Unreal Tournament
+// answers in several datagrams and keeps its socket open after its reply; copies of a
+// datagram it has taken change nothing.
+TEST(ReceiveThread, DatagramsThatArriveTogetherAreNotifiedOnce) {
+    const std::string info = fstest::readCapture("unreal/info.txt");
+    const std::string rules = fstest::readCapture("unreal/rules.txt");
+    const std::string players = fstest::readCapture("unreal/players.txt");
+    ASSERT_FALSE(info.empty() || rules.empty() || players.empty());
+    struct Case {
+        const char* what;
+        std::vector<std::string> datagrams;
+        int notifications;
+    };
+    const Case cases[] = {
+        {"the reply's three datagrams", {info, rules, players}, 1},
+        {"one more after the reply", {info}, 1},
+        {"32, what one notification takes", std::vector<std::string>(32, info), 1},
+        {"33", std::vector<std::string>(33, info), 2},
+        {"70", std::vector<std::string>(70, info), 3},
+    };
+    PluginHost host;
+    PluginCalls calls(host);
+    ASSERT_TRUE(calls.complete());
+    FakeUdpServer server(silent());
+    Embed embed(host, "application/x-fragscope-unreal", {{"server", "127.0.0.1:" + std::to_string(server.port() - 1)}},
+                400, 200);
+    PluginInstance* record = embed.record();
+    ASSERT_TRUE(fstest::pumpUntil([&] { return server.requestCount() == 2; }));
+    const SOCKET sock = record->sock;
+    ASSERT_NE(INVALID_SOCKET, sock);
+    Sleep(50);  // the thread has taken in the socket and waits
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        repliesPosted = 0;
+        for (const std::string& datagram : c.datagrams) server.sendToLastSender(datagram);
+        Sleep(50);  // all have arrived, and the thread has notified, before the browser's thread reads
+        ASSERT_TRUE(fstest::pumpUntil([&] {
+            u_long waiting = 1;
+            return ioctlsocket(sock, FIONREAD, &waiting) == 0 && waiting == 0;
+        })) << "datagrams left unread";
+        fstest::pumpFor(100);
+        EXPECT_EQ(c.notifications, repliesPosted.load());
+        EXPECT_STREQ("", record->statusText);
+        EXPECT_STREQ("Facing Worlds Fan Club", record->hostName);
+        EXPECT_EQ(2, record->players.count);
+        EXPECT_EQ(sock, record->sock);
     }
 }
 
