@@ -278,16 +278,23 @@ void unwatchQuerySocket(PluginInstance* instance) {
 }
 
 // Turning the read events on again records a datagram that waits already, and sets the
-// place's event for it.
+// place's event for it. The request is made outside the lock, which the thread takes to
+// stamp arrivals: until the request has turned the events on, the thread sees no datagram
+// on the socket, so it cannot pause the place again meanwhile.
 void resumeWatching(PluginInstance* instance) {
     QueryState* query = &instance->query;
     ReceiveThread* thread = query->receiveThread;
     if (thread == NULL) return;
     WatchedPlace* watched = &thread->places[query->receivePlace];
     EnterCriticalSection(&thread->lock);
-    if (watched->paused && watched->socket == instance->sock &&
-        WSAEventSelect(instance->sock, thread->events[1 + query->receivePlace], FD_READ) != SOCKET_ERROR)
-        watched->paused = 0;
+    int paused = watched->paused && watched->socket == instance->sock;
+    if (paused) watched->paused = 0;
+    LeaveCriticalSection(&thread->lock);
+    if (!paused || WSAEventSelect(instance->sock, thread->events[1 + query->receivePlace], FD_READ) != SOCKET_ERROR)
+        return;
+    // Paused still, so that the next read that finds nothing tries again.
+    EnterCriticalSection(&thread->lock);
+    watched->paused = 1;
     LeaveCriticalSection(&thread->lock);
 }
 
