@@ -56,9 +56,9 @@ struct LogoDesign {
 
 struct GameModule {
     SendQueryFunc sendQuery;                   // open the socket and send the query; 1 on its way
-    // Take one datagram; 1 when understood, NO_DATAGRAM when none waited. Every game's is
-    // handleServerReply (query/query.h): it reads the datagram, hands it to parseDatagram
-    // and reports.
+    // Take one datagram; 1 when understood, NO_DATAGRAM when none waited (the receive
+    // thread then watches the socket again). Every game's is handleServerReply
+    // (query/query.h): it reads the datagram, hands it to parseDatagram and reports.
     HandleReplyFunc handleReply;
     ParseDatagramFunc parseDatagram;           // the game's step of handleReply
     CompareCellsFunc compareCells;             // order two players-list cells

@@ -59,8 +59,8 @@ int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length)
 // pingRule says, and hands it to the game's parseDatagram, which writes the reply's texts
 // and rows into the instance's panel data. A datagram refused sets
 // statusText to "Invalid packet"; one that completes the answer closes the socket.
-// Answers 1 when the datagram was understood, NO_DATAGRAM (changing nothing) when none
-// waited, else 0 with statusText set.
+// Answers 1 when the datagram was understood, NO_DATAGRAM (changing nothing but that the
+// receive thread watches the socket again) when none waited, else 0 with statusText set.
 int handleServerReply(PluginInstance* instance);
 
 #endif

@@ -24,11 +24,10 @@ int64_t timeStamp(void);
 int64_t elapsedMilliseconds(int64_t from, int64_t to);
 
 // Watches the instance's open socket: a datagram is stamped into the instance's query
-// state and notified to target as WM_SERVERREPLY, and the next once resumeWatching
-// follows the reads. Starts
-// a thread when every thread watches its most sockets. The instance counts among those
-// the threads serve until leaveReceiveThreads. Answers 1, or 0 when the socket cannot be
-// watched (the socket layer's error set where it has one).
+// state and notified to target as WM_SERVERREPLY, and the next once resumeWatching has
+// followed the reads. Starts a thread when every thread watches its most sockets. The
+// instance counts among those the threads serve until leaveReceiveThreads. Answers 1, or
+// 0 when the socket cannot be watched (the socket layer's error set where it has one).
 int watchQuerySocket(PluginInstance* instance, HWND target);
 
 // Takes the instance's socket off its thread, before the socket is closed. Once it has
