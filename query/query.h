@@ -63,4 +63,9 @@ int sendOneMoreDatagram(PluginInstance* instance, const char* bytes, int length)
 // receive thread watches the socket again) when none waited, else 0 with statusText set.
 int handleServerReply(PluginInstance* instance);
 
+// The most datagrams read at one notification before the receive thread is asked to
+// notify the rest (resumeWatching): a server that floods leaves the browser's thread its
+// other work.
+enum { DATAGRAMS_PER_NOTIFICATION = 32 };
+
 #endif

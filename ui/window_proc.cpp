@@ -111,12 +111,10 @@ static int startTaking(PluginInstance* instance, HWND hwnd) {
 
 // Takes the datagrams that wait, each into the panel data and its rows into the held
 // lists, until a read finds none (the receive thread then watches the socket again); at
-// most DATAGRAMS_PER_NOTIFICATION, so that a flood leaves the browser's thread its other
-// work, after which the thread is told to notify what waits still. Answers 1 when at
-// least one was taken and none waits: the reply is then shown. Answers 0 when none was
-// taken, when more waits, when a datagram was refused (the panel then says so) or when
-// the instance has left its window.
-enum { DATAGRAMS_PER_NOTIFICATION = 32 };
+// most DATAGRAMS_PER_NOTIFICATION, after which the thread is told to notify what waits
+// still. Answers 1 when at least one was taken and none waits: the reply is then shown.
+// Answers 0 when none was taken, when more waits, when a datagram was refused (the panel
+// then says so) or when the instance has left its window.
 static int takeWaitingDatagrams(PluginInstance* instance, HWND hwnd) {
     int taken = 0;
     while (instance->sock != INVALID_SOCKET) {

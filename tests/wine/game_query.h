@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "query/query.h"
 #include "resources/resource.h"
 #include "tests/wine/support/plugin_host.h"
 
@@ -47,7 +48,6 @@ public:
 
 private:
     static constexpr const char* CLASS_NAME = "FragscopeTestGameQuery";
-    enum { DATAGRAMS_PER_NOTIFICATION = 32 };
 
     static void registerClass() {
         static bool registered = false;
