@@ -8,6 +8,7 @@
 #include "core/gdi_scope.h"
 #include "core/text.h"
 #include "resources/resource.h"
+#include "ui/keyboard.h"
 #include "ui/panel_layout.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
@@ -48,9 +49,9 @@ static PanelLayout currentLayout(const PluginInstance* instance) {
 }
 
 static HWND createButton(HWND parent, int id, const PanelBox& place) {
-    return CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER,
-                           place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
-                           (HMENU)(INT_PTR)id, moduleInstance, NULL);
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER;
+    return CreateWindowExA(0, "button", "", style, place.left, place.top, place.right - place.left,
+                           place.bottom - place.top, parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
 }
 
 // The instance owns the image (its teardown deletes it); the button only shows it. A new
@@ -75,6 +76,7 @@ void UI_createButtons(PluginInstance* instance) {
         *buttonOf(instance, row) =
             createButton(instance->hwnd, BUTTON_ROWS[row].id, layout.buttons[BUTTON_ROWS[row].place]);
     for (int row = 0; row < BUTTON_COUNT; row++) setButtonImage(instance, row);
+    for (int row = 0; row < BUTTON_COUNT; row++) UI_adoptControl(*buttonOf(instance, row), BUTTON_ROWS[row].word);
     if (instance->joinButton != NULL) EnableWindow(instance->joinButton, FALSE);
 }
 
@@ -166,7 +168,7 @@ static int atLeastZero(int value) { return value > 0 ? value : 0; }
 
 // The lists start hidden: the first paint makes them, a reply shows them.
 static HWND createList(HWND parent, int id, const PanelBox& place) {
-    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_CLIPCHILDREN | LVS_REPORT | LVS_SINGLESEL,
+    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL,
                            place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
                            (HMENU)(INT_PTR)id, moduleInstance, NULL);
 }
@@ -203,11 +205,13 @@ void UI_createLists(PluginInstance* instance) {
         instance->rulesList = createListWithColumns(instance->hwnd, IDC_RULESLIST, layout.rulesList,
                                                     UI_RULE_COLUMN_TITLES, 2);
         instance->rules.shown = 0;  // a new list is given every row
+        UI_adoptControl(instance->rulesList, "Rules");
     }
     if (instance->playersList == NULL) {
         instance->playersList = createListWithColumns(instance->hwnd, IDC_PLAYERSLIST, layout.playersList,
                                                       instance->game->columnTitles, PLAYER_COLUMNS);
         instance->players.shown = 0;
+        UI_adoptControl(instance->playersList, "Players");
     }
 }
 

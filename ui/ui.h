@@ -6,7 +6,9 @@
 
 LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Invalidates the whole window and paints it before returning.
+// What the panel shows has changed: names the window by it, gives the focus the window
+// kept meanwhile back to a control, invalidates the whole window and paints it before
+// returning.
 void UI_repaintAtOnce(HWND hwnd);
 // Starts the auto-refresh timer on the instance's window when the switch is on: for a
 // window the instance has just been given.

@@ -8,6 +8,7 @@
 #include "query/query.h"
 #include "resources/resource.h"
 #include "ui/ui.h"
+#include "ui/window_names.h"
 #include "ui/window_parts.h"
 
 // The window procedure asks for its instance on every message, and a list view sends its
@@ -119,6 +120,7 @@ static void restoreWindow(PluginInstance* record) {
         unhangInstance(hwnd);
         unsubclassWindow(hwnd);
     }
+    UI_giveBackWindowText(record, hwnd != NULL && IsWindow(hwnd) ? hwnd : NULL);
     endQueries(record);
     record->prevWndProc = NULL;
     record->hwnd = NULL;
@@ -128,6 +130,7 @@ static void restoreWindow(PluginInstance* record) {
 // The repaint's first paint makes the controls and sends the query.
 static void attachWindow(PluginInstance* record, NPWindow* window) {
     HWND hwnd = (HWND)window->window;
+    UI_keepWindowText(record, hwnd);  // the panel names the window while it holds it
     record->prevWndProc = subclassWindow(hwnd);
     record->window = window;
     record->hwnd = hwnd;
@@ -170,6 +173,7 @@ void UI_forgetDestroyedWindow(PluginInstance* record) {
     HWND hwnd = record->hwnd;
     unhangInstance(hwnd);
     RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
+    UI_giveBackWindowText(record, NULL);
     endQueries(record);
     HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
                         &record->playersList};

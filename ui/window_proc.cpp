@@ -5,17 +5,21 @@
 #include "query/query.h"
 #include "query/receive_thread.h"
 #include "resources/resource.h"
+#include "ui/keyboard.h"
 #include "ui/ui.h"
 #include "ui/window_life.h"
+#include "ui/window_names.h"
 #include "ui/window_parts.h"
 
 void UI_repaintAtOnce(HWND hwnd) {
+    UI_nameShownPanel(hwnd);
+    UI_settleFocusOf(hwnd);
     InvalidateRect(hwnd, NULL, TRUE);
     UpdateWindow(hwnd);
 }
 
 static void enableControl(HWND control, BOOL enabled) {
-    if (control != NULL) EnableWindow(control, enabled);
+    if (control != NULL) UI_enableControl(control, enabled);
 }
 
 static void sendCommandToSelf(PluginInstance* instance, int id) {
@@ -257,11 +261,15 @@ static void onPaint(PluginInstance* instance) {
 }
 
 // Screen coordinates are signed: a monitor left of or above the primary one is negative.
+// A menu asked for from the keyboard comes with -1, -1.
 static void onContextMenu(PluginInstance* instance, LPARAM position) {
     if (instance->popupMenu == NULL) return;
     int x = (short)LOWORD(position);
     int y = (short)HIWORD(position);
-    UI_trackPopupMenu(instance, x, y);
+    if (x == -1 && y == -1)
+        UI_openMenuAtFocus(instance);
+    else
+        UI_trackPopupMenu(instance, x, y);
 }
 
 // Messages the instance does not handle go on along the window's chain, to the procedure
@@ -290,6 +298,20 @@ static LRESULT onWindowDestroyed(PluginInstance* instance, HWND hwnd, WPARAM wPa
     return result;
 }
 
+// The browser hears of the focus first; the panel then hands it on to a control.
+static LRESULT onFocus(PluginInstance* instance, HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = forward(instance, hwnd, WM_SETFOCUS, wParam, lParam);
+    if (stillHolds(instance, hwnd)) UI_passFocusToControl(instance);
+    return result;
+}
+
+// A click anywhere on the panel gives it the keyboard focus; the browser then sees the click.
+static LRESULT onMouseDown(PluginInstance* instance, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    UI_takeFocusOnClick(instance);
+    if (!stillHolds(instance, hwnd)) return 0;
+    return forward(instance, hwnd, message, wParam, lParam);
+}
+
 static LRESULT dispatch(PluginInstance* instance, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCHITTEST: return HTCLIENT;
@@ -301,6 +323,13 @@ static LRESULT dispatch(PluginInstance* instance, HWND hwnd, UINT message, WPARA
     case WM_SERVERREPLY: onServerReply(instance, wParam); return 0;
     case WM_SERVERNAME: onServerName(instance, wParam, lParam); return 0;
     case WM_NCDESTROY: return onWindowDestroyed(instance, hwnd, wParam, lParam);
+    case WM_SETFOCUS: return onFocus(instance, hwnd, wParam, lParam);
+    case WM_LBUTTONDOWN: case WM_MBUTTONDOWN: case WM_RBUTTONDOWN:
+        return onMouseDown(instance, hwnd, message, wParam, lParam);
+    case WM_GETDLGCODE: return PANEL_DIALOG_CODE;
+    case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_DEADCHAR: case WM_UNICHAR:
+    case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_SYSCHAR: case WM_SYSDEADCHAR:
+        return UI_onPanelKey(instance, hwnd, message, wParam, lParam);
     default: return forward(instance, hwnd, message, wParam, lParam);
     }
 }

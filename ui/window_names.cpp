@@ -1,0 +1,63 @@
+// The names accessibility clients read: the controls' words, set where the controls are
+// made, and the panel's name, set on the browser's window with every repaint that changes
+// what the panel shows. The window's own text is kept meanwhile and given back.
+#include "ui/window_names.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "ui/panel_name.h"
+#include "ui/server_title.h"
+#include "ui/window_life.h"
+#include "ui/window_parts.h"
+
+void UI_nameWindow(HWND window, const char* name) { SetWindowTextA(window, name); }
+
+// The texts the panel paints: the server title, then the figures while the lists show a
+// reply, else the status.
+static void composeNameOf(const PluginInstance* instance, char* name, size_t size) {
+    char title[SERVER_TITLE_SIZE];
+    composeServerTitle(title, sizeof title, instance->hostName, instance->server, instance->port);
+    PanelFigures figures = {instance->playerCountText, instance->maxPlayersText, instance->pingText};
+    composePanelName(name, size, title, UI_listsShown(instance) ? &figures : NULL, instance->statusText);
+}
+
+// Windows announces a window's new text for the window object, Wine not at all; the
+// panel announces its client object, whose name a screen reader reads.
+static void namePanel(PluginInstance* instance, HWND hwnd) {
+    char name[PANEL_NAME_SIZE];
+    composeNameOf(instance, name, sizeof name);
+    char shown[PANEL_NAME_SIZE] = "";
+    GetWindowTextA(hwnd, shown, sizeof shown);
+    if (strcmp(shown, name) == 0) return;
+    UI_nameWindow(hwnd, name);
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
+// Only while the window's own text is kept, so that it can be given back.
+void UI_nameShownPanel(HWND hwnd) {
+    PluginInstance* instance = instanceFromWindow(hwnd);
+    if (instance == NULL || !stillHolds(instance, hwnd) || instance->keptWindowText == NULL) return;
+    namePanel(instance, hwnd);
+}
+
+void UI_keepWindowText(PluginInstance* record, HWND hwnd) {
+    free(record->keptWindowText);
+    record->keptWindowText = NULL;
+    int length = GetWindowTextLengthA(hwnd);
+    if (length < 0) length = 0;
+    char* text = (char*)calloc((size_t)length + 1, 1);
+    if (text == NULL) return;
+    GetWindowTextA(hwnd, text, length + 1);
+    record->keptWindowText = text;
+}
+
+// Taken off the record first: giving it back sends the window a message, from which the
+// browser may take the window away again.
+void UI_giveBackWindowText(PluginInstance* record, HWND aliveWindow) {
+    char* text = record->keptWindowText;
+    record->keptWindowText = NULL;
+    if (text == NULL) return;
+    if (aliveWindow != NULL) UI_nameWindow(aliveWindow, text);
+    free(text);
+}

@@ -1,0 +1,21 @@
+// The names accessibility clients read (Active Accessibility and UI Automation take a
+// window's text as its name): the controls' words and the panel's name, which says what
+// the panel shows. The window the browser gave keeps its own text meanwhile.
+#ifndef FRAGSCOPE_WINDOW_NAMES_H
+#define FRAGSCOPE_WINDOW_NAMES_H
+
+#include "panel/plugin_instance.h"
+
+// Every window text the panel sets goes through here.
+void UI_nameWindow(HWND window, const char* name);
+
+// Names the instance's window by what the panel shows now, and tells accessibility
+// clients when that has changed; for the window a repaint is for.
+void UI_nameShownPanel(HWND hwnd);
+
+// The window's own text, kept when the instance takes the window and given back (to a
+// window still alive, else only forgotten) when it leaves it.
+void UI_keepWindowText(PluginInstance* record, HWND hwnd);
+void UI_giveBackWindowText(PluginInstance* record, HWND aliveWindow);
+
+#endif
