@@ -23,13 +23,14 @@ static void composeNameOf(const PluginInstance* instance, char* name, size_t siz
 }
 
 // Windows announces a window's new text for the window object, Wine not at all; the
-// panel announces its client object, whose name a screen reader reads.
+// panel announces its client object, whose name a screen reader reads. Reading and
+// setting the text go on to the browser, which may call in from either.
 static void namePanel(PluginInstance* instance, HWND hwnd) {
     char name[PANEL_NAME_SIZE];
     composeNameOf(instance, name, sizeof name);
     char shown[PANEL_NAME_SIZE] = "";
     GetWindowTextA(hwnd, shown, sizeof shown);
-    if (strcmp(shown, name) == 0) return;
+    if (!stillHolds(instance, hwnd) || strcmp(shown, name) == 0) return;
     UI_nameWindow(hwnd, name);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
@@ -41,23 +42,37 @@ void UI_nameShownPanel(HWND hwnd) {
     namePanel(instance, hwnd);
 }
 
+// Reading the text sends the window a message, from which the browser may call in again:
+// a text read for a window the instance no longer holds is dropped.
 void UI_keepWindowText(PluginInstance* record, HWND hwnd) {
-    free(record->keptWindowText);
-    record->keptWindowText = NULL;
     int length = GetWindowTextLengthA(hwnd);
     if (length < 0) length = 0;
     char* text = (char*)calloc((size_t)length + 1, 1);
     if (text == NULL) return;
     GetWindowTextA(hwnd, text, length + 1);
+    if (!stillHolds(record, hwnd)) {
+        free(text);
+        return;
+    }
+    free(record->keptWindowText);
     record->keptWindowText = text;
 }
 
-// Taken off the record first: giving it back sends the window a message, from which the
-// browser may take the window away again.
-void UI_giveBackWindowText(PluginInstance* record, HWND aliveWindow) {
+char* UI_takeKeptWindowText(PluginInstance* record) {
     char* text = record->keptWindowText;
     record->keptWindowText = NULL;
+    return text;
+}
+
+// Giving it back sends the window a message, from which the browser may call in again:
+// the record is not touched after it.
+void UI_giveBackWindowText(PluginInstance* record, HWND hwnd, char* text) {
     if (text == NULL) return;
-    if (aliveWindow != NULL) UI_nameWindow(aliveWindow, text);
+    if (hwnd != NULL && record->hwnd == hwnd) {
+        free(record->keptWindowText);
+        record->keptWindowText = text;
+        return;
+    }
+    if (hwnd != NULL && IsWindow(hwnd)) UI_nameWindow(hwnd, text);
     free(text);
 }

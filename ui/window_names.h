@@ -13,9 +13,12 @@ void UI_nameWindow(HWND window, const char* name);
 // clients when that has changed; for the window a repaint is for.
 void UI_nameShownPanel(HWND hwnd);
 
-// The window's own text, kept when the instance takes the window and given back (to a
-// window still alive, else only forgotten) when it leaves it.
+// The window's own text: kept when the instance takes the window, taken off the record
+// when the instance leaves it, and given back last, to the window if it is still alive
+// (the record keeps it instead when the browser has given the instance the same window
+// again meanwhile). A null window only frees the text.
 void UI_keepWindowText(PluginInstance* record, HWND hwnd);
-void UI_giveBackWindowText(PluginInstance* record, HWND aliveWindow);
+char* UI_takeKeptWindowText(PluginInstance* record);
+void UI_giveBackWindowText(PluginInstance* record, HWND hwnd, char* text);
 
 #endif
