@@ -48,10 +48,14 @@ static PanelLayout currentLayout(const PluginInstance* instance) {
     return layoutPanel(client.right, client.bottom, instance->dpi);
 }
 
-static HWND createButton(HWND parent, int id, const PanelBox& place) {
+// Its word is its window text, which accessibility clients read as its name; the image
+// alone is drawn.
+static HWND createButton(HWND parent, int id, const char* word, const PanelBox& place) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER;
-    return CreateWindowExA(0, "button", "", style, place.left, place.top, place.right - place.left,
-                           place.bottom - place.top, parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
+    HWND button = CreateWindowExA(0, "button", word, style, place.left, place.top, place.right - place.left,
+                                  place.bottom - place.top, parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
+    UI_handKeysToPanel(button);
+    return button;
 }
 
 // The instance owns the image (its teardown deletes it); the button only shows it. A new
@@ -79,14 +83,14 @@ static int keepControl(PluginInstance* instance, HWND hwnd, HWND control, HWND* 
 void UI_createButtons(PluginInstance* instance, HWND hwnd) {
     PanelLayout layout = currentLayout(instance);
     for (int row = 0; row < BUTTON_COUNT; row++) {
-        HWND button = createButton(hwnd, BUTTON_ROWS[row].id, layout.buttons[BUTTON_ROWS[row].place]);
+        const ButtonRow& made = BUTTON_ROWS[row];
+        HWND button = createButton(hwnd, made.id, made.word, layout.buttons[made.place]);
         if (!keepControl(instance, hwnd, button, buttonOf(instance, row))) return;
     }
     for (int row = 0; row < BUTTON_COUNT; row++) {
         setButtonImage(instance, row);
         if (!stillHolds(instance, hwnd)) return;
     }
-    for (int row = 0; row < BUTTON_COUNT; row++) UI_adoptControl(*buttonOf(instance, row), BUTTON_ROWS[row].word);
     if (instance->joinButton != NULL) EnableWindow(instance->joinButton, FALSE);
 }
 
@@ -182,11 +186,14 @@ static void insertColumn(HWND list, int column, const char* title, int letterWid
 
 static int atLeastZero(int value) { return value > 0 ? value : 0; }
 
-// The lists start hidden: the first paint makes them, a reply shows them.
-static HWND createList(HWND parent, int id, const PanelBox& place) {
-    return CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL,
-                           place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
-                           (HMENU)(INT_PTR)id, moduleInstance, NULL);
+// The lists start hidden: the first paint makes them, a reply shows them. The name is
+// the window text accessibility clients read.
+static HWND createList(HWND parent, int id, const char* name, const PanelBox& place) {
+    DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL;
+    HWND list = CreateWindowExA(0, "SysListView32", name, style, place.left, place.top, place.right - place.left,
+                                place.bottom - place.top, parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
+    UI_handKeysToPanel(list);
+    return list;
 }
 
 // A list left on a window the instance no longer has (the browser gave it a new one)
@@ -196,9 +203,9 @@ static void dropListOfOtherWindow(HWND* list, HWND window) {
 }
 
 // A list made hidden and not drawing, with its columns; null when it cannot be made.
-static HWND createListWithColumns(HWND parent, int id, const PanelBox& place, const char* const* titles,
-                                  int columns) {
-    HWND list = createList(parent, id, place);
+static HWND createListWithColumns(HWND parent, int id, const char* name, const PanelBox& place,
+                                  const char* const* titles, int columns) {
+    HWND list = createList(parent, id, name, place);
     if (list == NULL) return NULL;
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     int letter = stringWidth(list, "A");
@@ -217,17 +224,15 @@ void UI_createLists(PluginInstance* instance) {
     if (instance->rulesList != NULL && instance->playersList != NULL) return;
     PanelLayout layout = currentLayout(instance);
     if (instance->rulesList == NULL) {
-        HWND list = createListWithColumns(hwnd, IDC_RULESLIST, layout.rulesList, UI_RULE_COLUMN_TITLES, 2);
+        HWND list = createListWithColumns(hwnd, IDC_RULESLIST, "Rules", layout.rulesList, UI_RULE_COLUMN_TITLES, 2);
         if (!keepControl(instance, hwnd, list, &instance->rulesList)) return;
         instance->rules.shown = 0;  // a new list is given every row
-        UI_adoptControl(instance->rulesList, "Rules");
     }
     if (instance->playersList == NULL) {
-        HWND list = createListWithColumns(hwnd, IDC_PLAYERSLIST, layout.playersList, instance->game->columnTitles,
-                                          PLAYER_COLUMNS);
+        HWND list = createListWithColumns(hwnd, IDC_PLAYERSLIST, "Players", layout.playersList,
+                                          instance->game->columnTitles, PLAYER_COLUMNS);
         if (!keepControl(instance, hwnd, list, &instance->playersList)) return;
         instance->players.shown = 0;
-        UI_adoptControl(instance->playersList, "Players");
     }
 }
 

@@ -10,7 +10,6 @@
 #include "resources/resource.h"
 #include "ui/ui.h"
 #include "ui/window_life.h"
-#include "ui/window_names.h"
 
 enum { FOCUS_STOPS = 5 };
 
@@ -240,10 +239,9 @@ static LRESULT CALLBACK controlProc(HWND control, UINT message, WPARAM wParam, L
     return CallWindowProcW(own, control, message, wParam, lParam);
 }
 
-// The control goes with its window, and its subclass with it.
-void UI_adoptControl(HWND control, const char* name) {
-    if (control == NULL) return;
-    UI_nameWindow(control, name);
+// The control goes with its window, and its subclass with it. Subclassing sends nothing.
+void UI_handKeysToPanel(HWND control) {
+    if (control == NULL || GetWindowLongPtrW(control, GWLP_WNDPROC) == (LONG_PTR)controlProc) return;
     SetWindowLongPtrW(control, GWLP_USERDATA, GetWindowLongPtrW(control, GWLP_WNDPROC));
     SetWindowLongPtrW(control, GWLP_WNDPROC, (LONG_PTR)controlProc);
 }

@@ -9,9 +9,9 @@
 // its controls: every key comes to the panel.
 enum { PANEL_DIALOG_CODE = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS };
 
-// Makes a new control of the panel window one of its focus stops: named for accessibility
-// clients, its keys handed to the panel's key handling first.
-void UI_adoptControl(HWND control, const char* name);
+// Makes a new control of the panel window one of its focus stops: its keys go to the
+// panel's key handling first.
+void UI_handKeysToPanel(HWND control);
 
 // A key message to the panel's own window, which has the focus while none of its
 // controls can take it: the panel's keys act, the rest get the system's default; none

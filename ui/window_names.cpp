@@ -1,6 +1,6 @@
-// The names accessibility clients read: the controls' words, set where the controls are
-// made, and the panel's name, set on the browser's window with every repaint that changes
-// what the panel shows. The window's own text is kept meanwhile and given back.
+// The panel's name for accessibility clients, set on the browser's window with every
+// repaint that changes what the panel shows. The window's own text is kept meanwhile and
+// given back.
 #include "ui/window_names.h"
 
 #include <stdlib.h>
@@ -11,7 +11,8 @@
 #include "ui/window_life.h"
 #include "ui/window_parts.h"
 
-void UI_nameWindow(HWND window, const char* name) { SetWindowTextA(window, name); }
+// Every window text the panel sets goes through here.
+static void nameWindow(HWND window, const char* name) { SetWindowTextA(window, name); }
 
 // The texts the panel paints: the server title, then the figures while the lists show a
 // reply, else the status.
@@ -31,7 +32,7 @@ static void namePanel(PluginInstance* instance, HWND hwnd) {
     char shown[PANEL_NAME_SIZE] = "";
     GetWindowTextA(hwnd, shown, sizeof shown);
     if (!stillHolds(instance, hwnd) || strcmp(shown, name) == 0) return;
-    UI_nameWindow(hwnd, name);
+    nameWindow(hwnd, name);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
@@ -73,6 +74,6 @@ void UI_giveBackWindowText(PluginInstance* record, HWND hwnd, char* text) {
         record->keptWindowText = text;
         return;
     }
-    if (hwnd != NULL && IsWindow(hwnd)) UI_nameWindow(hwnd, text);
+    if (hwnd != NULL && IsWindow(hwnd)) nameWindow(hwnd, text);
     free(text);
 }

@@ -1,13 +1,11 @@
-// The names accessibility clients read (Active Accessibility and UI Automation take a
-// window's text as its name): the controls' words and the panel's name, which says what
-// the panel shows. The window the browser gave keeps its own text meanwhile.
+// The panel's name for accessibility clients (Active Accessibility and UI Automation take
+// a window's text as its name), which says what the panel shows; the window the browser
+// gave keeps its own text meanwhile. The controls are named by their window texts where
+// they are made.
 #ifndef FRAGSCOPE_WINDOW_NAMES_H
 #define FRAGSCOPE_WINDOW_NAMES_H
 
 #include "panel/plugin_instance.h"
-
-// Every window text the panel sets goes through here.
-void UI_nameWindow(HWND window, const char* name);
 
 // Names the instance's window by what the panel shows now, and tells accessibility
 // clients when that has changed; for the window a repaint is for.

@@ -2,21 +2,17 @@
 // no status, and its bound.
 #include <gtest/gtest.h>
 
-#include <string.h>
-
 #include <string>
 
+#include "tests/native/bounded_text.h"
 #include "ui/panel_name.h"
 
 namespace {
 
 std::string name(const char* title, const PanelFigures* figures, const char* status, size_t size = PANEL_NAME_SIZE) {
-    char buffer[PANEL_NAME_SIZE + 8];
-    memset(buffer, 'X', sizeof buffer);
-    composePanelName(buffer, size, title, figures, status);
-    EXPECT_EQ('X', buffer[size]) << "wrote past the buffer";
-    EXPECT_LT(strlen(buffer), size);
-    return buffer;
+    return writtenWithin(size, [&](char* buffer, size_t bound) {
+        composePanelName(buffer, bound, title, figures, status);
+    });
 }
 
 TEST(PanelName, SaysWhatThePanelShows) {

@@ -5,17 +5,15 @@
 
 #include <string>
 
+#include "tests/native/bounded_text.h"
 #include "ui/server_title.h"
 
 namespace {
 
 std::string title(const char* host, const char* server, const char* port, size_t size = SERVER_TITLE_SIZE) {
-    char buffer[SERVER_TITLE_SIZE + 8];
-    memset(buffer, 'X', sizeof buffer);
-    composeServerTitle(buffer, size, host, server, port);
-    EXPECT_EQ('X', buffer[size]) << "wrote past the buffer";
-    EXPECT_LT(strlen(buffer), size);
-    return buffer;
+    return writtenWithin(size, [&](char* buffer, size_t bound) {
+        composeServerTitle(buffer, bound, host, server, port);
+    });
 }
 
 TEST(ServerTitle, ComposesTheTwoForms) {

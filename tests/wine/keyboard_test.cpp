@@ -154,13 +154,28 @@ public:
     HWND window;
 };
 
-// A panel showing a reply, with the keyboard focus on Update from a click on its black area.
+// The browser's own procedure of the plug-in's window, to which the panel passes the
+// messages it does not handle: it counts the key messages it gets.
+int browserKeys = 0;
+LRESULT CALLBACK browserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) browserKeys++;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A panel showing a reply, in a window with the browser's procedure above, with the
+// keyboard focus on Update from a click on its black area.
 class Focused {
 public:
     explicit Focused(fstest::FakeUdpServer::Responder responder = answer(goodReply()), int delayMs = 0)
-        : panel(host, responder, delayMs) {
+        : panel(host, responder, delayMs, 500, 200, false) {
+        SetWindowLongPtrA(panel.window(), GWLP_WNDPROC, (LONG_PTR)browserProc);
+        panel.embed->setWindow(panel.window());
         shown = panel.waitForShown();
         clickAt(panel.window(), BLACK_AREA);
+    }
+    ~Focused() {
+        panel.embed->destroy();
+        SetWindowLongPtrA(panel.window(), GWLP_WNDPROC, (LONG_PTR)DefWindowProcA);
     }
     InputWatch watch;
     PluginHost host;
@@ -336,7 +351,7 @@ TEST(Keyboard, NoKeyReachesTheBrowsersWindowWhileThePanelHasTheFocus) {
     Focused focused(answer(goodReply()), 500);
     KingpinPanel& panel = focused.panel;
     ASSERT_TRUE(focused.shown);
-    int before = fstest::browserKeyMessages();
+    int before = browserKeys;
     // Enter and Space, which act, have a test of their own.
     const WORD keys[] = {'A', VK_DOWN, VK_END, VK_HOME, VK_ESCAPE};
     for (size_t stop = 0; stop < 5; stop++) {
@@ -350,7 +365,7 @@ TEST(Keyboard, NoKeyReachesTheBrowsersWindowWhileThePanelHasTheFocus) {
     for (WORD key : keys) press(key);
     press(VK_RETURN);
     ASSERT_TRUE(panel.waitForShown());
-    EXPECT_EQ(before, fstest::browserKeyMessages()) << "keys went on to the browser's window";
+    EXPECT_EQ(before, browserKeys) << "keys went on to the browser's window";
 }
 
 TEST(Keyboard, ThePanelTakesNoKeyWithoutTheFocus) {

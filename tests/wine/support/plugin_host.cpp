@@ -176,17 +176,6 @@ static LRESULT CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 int closeRequests() { return closeRequestCount; }
 
-static int browserKeyCount = 0;
-
-// The browser's own procedure of an embed's window (and of its frame), to which the
-// plug-in passes the messages it does not handle: it counts the key messages it gets.
-static LRESULT CALLBACK embedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) browserKeyCount++;
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-int browserKeyMessages() { return browserKeyCount; }
-
 static void registerClasses() {
     static bool registered = false;
     if (registered) return;
@@ -198,7 +187,7 @@ static void registerClasses() {
     windowClass.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
     windowClass.lpszClassName = PAGE_CLASS;
     RegisterClassA(&windowClass);
-    windowClass.lpfnWndProc = embedProc;
+    windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.lpszClassName = EMBED_CLASS;
     RegisterClassA(&windowClass);
     registered = true;

@@ -60,8 +60,6 @@ public:
 // of closing.
 HWND pageWindow();
 int closeRequests();
-// Key messages that reached the browser's procedure of an embed's window or frame.
-int browserKeyMessages();
 
 // One embed: a frame inside the page holding a child window of the given size, which
 // the plug-in receives through NPP_SetWindow.
