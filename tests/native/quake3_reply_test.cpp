@@ -405,7 +405,7 @@ struct PaintedCell : Q3CellCanvas {
     std::string text;
     void setTextColour(uint32_t) override {}
     void drawDot(uint32_t colour, int, int, int, int) override { dots.push_back(colour); }
-    int drawCharacter(int, int, unsigned char character) override {
+    int drawCharacter(int, int, uint32_t character) override {
         text += (char)character;
         return 8;
     }
@@ -588,9 +588,9 @@ public:
         snprintf(text, sizeof text, "dot %s %d,%d-%d,%d", hex(colour).c_str(), left, top, right, bottom);
         calls.push_back(text);
     }
-    int drawCharacter(int x, int y, unsigned char character) override {
+    int drawCharacter(int x, int y, uint32_t character) override {
         char text[32];
-        snprintf(text, sizeof text, "char %c %d,%d", character, x, y);
+        snprintf(text, sizeof text, "char %c %d,%d", (int)character, x, y);
         calls.push_back(text);
         return 10;
     }
