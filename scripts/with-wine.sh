@@ -18,6 +18,11 @@ mkdir -p "$WINEPREFIX"
 update=()
 [ -f "$WINEPREFIX/system.reg" ] || update=(-u)
 "$WINE64" wineboot "${update[@]}" </dev/null >/dev/null 2>&1
+# The faces the panel draws with are linked to a CJK font, as Windows links them to its own
+# (scripts/font-links.reg); once for a prefix.
+if ! grep -q 'wqy-microhei' "$WINEPREFIX/system.reg" 2>/dev/null; then
+    "$WINE64" regedit /S "Z:$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/font-links.reg" </dev/null >/dev/null 2>&1
+fi
 # FRAGSCOPE_KEEP_SERVER=1 leaves the server and services running (scripts/wine-session.sh).
 [ "${FRAGSCOPE_KEEP_SERVER:-0}" = 1 ] || trap '"$WINESERVER64" -k >/dev/null 2>&1 || true' EXIT
 "$@"

@@ -59,6 +59,10 @@ read_by() {
     if "$PYTHON" "$PEERS" "$kind" "$out" "$game" > "$WORK/$embed-$kind.rows" 2>> "$out.err"; then
         local loose=()
         [ "$kind" = gamedig ] || [ "$game" = unreal ] && loose=(--loose)
+        # quakestat prints no text beyond ASCII as it came (the Half Life server's names
+        # in other scripts): the panel's are compared as quakestat prints them; gamedig
+        # reads them all.
+        [ "$kind" = quakestat ] && loose+=(--quakestat)
         check "$what: $reader reads the panel's rows" \
             "$PYTHON" "$PEERS" compare "$WORK/$embed.panel" "$WORK/$embed-$kind.rows" "${loose[@]}" "${NOT_COMPARED[@]}"
     else
