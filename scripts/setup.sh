@@ -8,8 +8,8 @@ set -euo pipefail
 # the README's screenshot then come out in another size). Wine's own font package does not
 # change that: its files are not where this Wine looks for them.
 # fonts-wqy-microhei: one small font of Chinese, Japanese and Korean characters (and the
-# star), which the Wine prefixes link to the panel's faces (scripts/font-links.reg) as
-# Windows links them to its own fonts of those scripts.
+# star), which the Wine prefixes link to the face Wine draws the panel in (link_fonts in
+# wine-env.sh), as Windows links its faces to its own fonts of those scripts.
 # openarena-server, qstat and node with npm (for gamedig): real servers and independent
 # readers for the end-to-end tests.
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick

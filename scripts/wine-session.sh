@@ -116,28 +116,6 @@ set_user_value() {  # PREFIX SECTION NAME DATA
     ' "$1/user.reg" > "$1/user.reg.new" && mv "$1/user.reg.new" "$1/user.reg"
 }
 
-# A value of the machine (HKLM\Software), written as set_user_value writes the user's.
-set_system_value() {  # PREFIX SECTION NAME DATA
-    SECTION="[$2]" NAME="\"$3\"" DATA="$4" awk '
-        BEGIN { section = ENVIRON["SECTION"]; name = ENVIRON["NAME"]; data = ENVIRON["DATA"] }
-        /^\[/ { inSection = (index($0, section) == 1) }
-        inSection && index($0, name "=") == 1 { next }
-        { print }
-        index($0, section) == 1 { print name "=" data; written = 1 }
-        END { if (!written) print "\n" section "\n" name "=" data }
-    ' "$1/system.reg" > "$1/system.reg.new" && mv "$1/system.reg.new" "$1/system.reg"
-}
-
-# The faces the panel draws with, linked to the CJK font of scripts/setup.sh as in
-# scripts/font-links.reg (which with-wine.sh imports): also in a prefix made before it.
-link_fonts() {  # PREFIX
-    local face
-    for face in "Microsoft Sans Serif" Tahoma; do
-        set_system_value "$1" 'Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink' "$face" \
-            'str(7):"wqy-microhei.ttc,WenQuanYi Micro Hei\0"' || return 1
-    done
-}
-
 # A session's own settings in its copy of the prefix. Xvfb runs no window manager: Wine,
 # asked to let one manage its top-level windows, waits up to two seconds for it whenever
 # such a window is hidden (every dialog and message box a test closes), so the session's
