@@ -51,22 +51,33 @@ std::wstring wide(const std::string& utf8) {
     return text;
 }
 
-// The text drawn by the test, black on white, in the font, in a canvas just its size.
+// The text drawn by the test, black on white, in the font, in a canvas just its size: as
+// one line (as the list draws its cells), or one character after the other, each at the
+// sum of the widths before it (as the Player cells are drawn by hand).
 struct DrawnText {
-    DrawnText(HFONT font, const std::wstring& text) {
+    DrawnText(HFONT font, const std::wstring& text, bool byCharacter = false) {
         HDC screen = GetDC(NULL);
         HGDIOBJ old = SelectObject(screen, font);
         SIZE size = {0, 0};
         GetTextExtentPoint32W(screen, text.c_str(), (int)text.size(), &size);
+        std::vector<int> xs;
+        int x = 0;
+        for (size_t i = 0; i < text.size(); i++) {
+            xs.push_back(x);
+            SIZE one = {0, 0};
+            GetTextExtentPoint32W(screen, &text[i], 1, &one);
+            x += one.cx;
+        }
         SelectObject(screen, old);
         ReleaseDC(NULL, screen);
-        width = size.cx;
+        width = byCharacter ? x : size.cx;
         height = size.cy;
         canvas.reset(new MemoryCanvas(std::max(width, 1), std::max(height, 1)));
         SelectObject(canvas->dc, font);
         SetBkMode(canvas->dc, TRANSPARENT);
         SetTextColor(canvas->dc, RGB(0, 0, 0));
-        TextOutW(canvas->dc, 0, 0, text.c_str(), (int)text.size());
+        if (!byCharacter) TextOutW(canvas->dc, 0, 0, text.c_str(), (int)text.size());
+        for (size_t i = 0; byCharacter && i < text.size(); i++) TextOutW(canvas->dc, xs[i], 0, &text[i], 1);
     }
     int inked() const {
         int count = 0;
@@ -174,8 +185,8 @@ TEST(Names, Latin1NamesOfTheOlderGamesShowAsBefore) {
 
     HWND list = panel.record()->playersList;
     Capture capture(list);
-    EXPECT_TRUE(shows(capture, DrawnText(listFont(list), L"Zo\x00EB")));
-    EXPECT_TRUE(shows(capture, DrawnText(listFont(list), L"Ren\x00E9\x2122")));
+    EXPECT_TRUE(shows(capture, DrawnText(listFont(list), L"Zo\x00EB", true)));
+    EXPECT_TRUE(shows(capture, DrawnText(listFont(list), L"Ren\x00E9\x2122", true)));
 }
 
 TEST(Names, HandDrawnCyrillicAndCjkNamesAreDrawnAndStayInTheirCells) {
@@ -187,8 +198,8 @@ TEST(Names, HandDrawnCyrillicAndCjkNamesAreDrawnAndStayInTheirCells) {
     HWND list = panel.record()->playersList;
     {
         Capture capture(list);
-        EXPECT_TRUE(shows(capture, DrawnText(listFont(list), wide(DIMA)))) << "Дима";
-        EXPECT_TRUE(shows(capture, DrawnText(listFont(list), wide(XIAOMING)))) << "小明";
+        EXPECT_TRUE(shows(capture, DrawnText(listFont(list), wide(DIMA), true))) << "Дима";
+        EXPECT_TRUE(shows(capture, DrawnText(listFont(list), wide(XIAOMING), true))) << "小明";
     }
     // A narrow Player column: the long name is cut at the cell's edge, and the row right
     // of it stays the list's ground.
