@@ -8,6 +8,7 @@
 #include "plugin/scripting.h"
 #include "core/settings_registry.h"
 #include "query/query.h"
+#include "ui/ui.h"
 
 static NPPluginFuncs* pluginFuncs = NULL;
 
@@ -49,6 +50,7 @@ static NPError NPP_Initialize(void) {
                     MB_OK | MB_ICONERROR);
         return NPERR_GENERIC_ERROR;
     }
+    UI_listenToQueries(1);
     return NPERR_NO_ERROR;
 }
 
@@ -57,6 +59,7 @@ static void NPP_Shutdown(void) {
     // No query thread outlives the plug-in, whatever instances the browser left.
     endAllQueries();
     closeQueryNotifyWindow();
+    UI_listenToQueries(0);
     deleteSharedLogos();
     writeSettings();
     WSACleanup();
