@@ -73,7 +73,7 @@ struct PluginInstance {
     uint32_t refreshTick;   // GetTickCount at the last refresh, once refreshed
     int8_t refreshed;
     NPObject* scriptObject;  // what the page's scripts see of the panel, once asked for; one reference
-    char* keptWindowText;    // the window's own text while the panel names the window, owned
+    WCHAR* keptWindowText;   // the window's own text while the panel names the window, owned
     int8_t focusStop;        // the control that had the keyboard focus last, in tab order
 };
 

@@ -175,7 +175,7 @@ static void unmakeControls(PluginInstance* record) {
 // message too.
 static void restoreWindow(PluginInstance* record) {
     HWND hwnd = record->hwnd;
-    char* ownText = UI_takeKeptWindowText(record);
+    WCHAR* ownText = UI_takeKeptWindowText(record);
     if (hwnd != NULL && IsWindow(hwnd)) {
         KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
         KillTimer(hwnd, TIMER_AUTOREFRESH);

@@ -5,20 +5,22 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
+#include "core/wide_text.h"
 #include "ui/panel_name.h"
 #include "ui/server_title.h"
 #include "ui/window_life.h"
 #include "ui/window_parts.h"
 
 // Every window text the panel sets goes through here.
-static void nameWindow(HWND window, const char* name) { SetWindowTextA(window, name); }
+static void nameWindow(HWND window, const WCHAR* name) { SetWindowTextW(window, name); }
 
-// The texts the panel paints: the server title, then the figures while the lists show a
-// reply, else the status.
+// The texts the panel paints, decoded as it paints them: the server title, then the
+// figures while the lists show a reply, else the status.
 static void composeNameOf(const PluginInstance* instance, char* name, size_t size) {
     char title[SERVER_TITLE_SIZE];
-    composeServerTitle(title, sizeof title, instance->hostName, instance->server, instance->port);
+    UI_composeShownTitle(instance, title, sizeof title);
     PanelFigures figures = {instance->playerCountText, instance->maxPlayersText, instance->pingText};
     composePanelName(name, size, title, UI_listsShown(instance) ? &figures : NULL, instance->statusText);
 }
@@ -29,10 +31,11 @@ static void composeNameOf(const PluginInstance* instance, char* name, size_t siz
 static void namePanel(PluginInstance* instance, HWND hwnd) {
     char name[PANEL_NAME_SIZE];
     composeNameOf(instance, name, sizeof name);
-    char shown[PANEL_NAME_SIZE] = "";
-    GetWindowTextA(hwnd, shown, sizeof shown);
-    if (!stillHolds(instance, hwnd) || strcmp(shown, name) == 0) return;
-    nameWindow(hwnd, name);
+    WideText<PANEL_NAME_SIZE> wide(name);
+    WCHAR shown[PANEL_NAME_SIZE] = L"";
+    GetWindowTextW(hwnd, shown, PANEL_NAME_SIZE);
+    if (!stillHolds(instance, hwnd) || wcscmp(shown, wide.text) == 0) return;
+    nameWindow(hwnd, wide.text);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
@@ -46,11 +49,11 @@ void UI_nameShownPanel(HWND hwnd) {
 // Reading the text sends the window a message, from which the browser may call in again:
 // a text read for a window the instance no longer holds is dropped.
 void UI_keepWindowText(PluginInstance* record, HWND hwnd) {
-    int length = GetWindowTextLengthA(hwnd);
+    int length = GetWindowTextLengthW(hwnd);
     if (length < 0) length = 0;
-    char* text = (char*)calloc((size_t)length + 1, 1);
+    WCHAR* text = (WCHAR*)calloc((size_t)length + 1, sizeof(WCHAR));
     if (text == NULL) return;
-    GetWindowTextA(hwnd, text, length + 1);
+    GetWindowTextW(hwnd, text, length + 1);
     if (!stillHolds(record, hwnd)) {
         free(text);
         return;
@@ -59,15 +62,15 @@ void UI_keepWindowText(PluginInstance* record, HWND hwnd) {
     record->keptWindowText = text;
 }
 
-char* UI_takeKeptWindowText(PluginInstance* record) {
-    char* text = record->keptWindowText;
+WCHAR* UI_takeKeptWindowText(PluginInstance* record) {
+    WCHAR* text = record->keptWindowText;
     record->keptWindowText = NULL;
     return text;
 }
 
 // Giving it back sends the window a message, from which the browser may call in again:
 // the record is not touched after it.
-void UI_giveBackWindowText(PluginInstance* record, HWND hwnd, char* text) {
+void UI_giveBackWindowText(PluginInstance* record, HWND hwnd, WCHAR* text) {
     if (text == NULL) return;
     if (hwnd != NULL && record->hwnd == hwnd) {
         free(record->keptWindowText);

@@ -16,7 +16,7 @@ void UI_nameShownPanel(HWND hwnd);
 // (the record keeps it instead when the browser has given the instance the same window
 // again meanwhile). A null window only frees the text.
 void UI_keepWindowText(PluginInstance* record, HWND hwnd);
-char* UI_takeKeptWindowText(PluginInstance* record);
-void UI_giveBackWindowText(PluginInstance* record, HWND hwnd, char* text);
+WCHAR* UI_takeKeptWindowText(PluginInstance* record);
+void UI_giveBackWindowText(PluginInstance* record, HWND hwnd, WCHAR* text);
 
 #endif

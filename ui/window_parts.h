@@ -7,6 +7,8 @@
 
 // Paints the whole status panel; the caller has done the first-paint work.
 void UI_paintPanel(PluginInstance* instance);
+// The server title as the panel shows it, in UTF-8 (size bytes, at least SERVER_TITLE_SIZE).
+void UI_composeShownTitle(const PluginInstance* instance, char* title, size_t size);
 
 // Column clicks and custom draw of the two lists; every other notification answers 0.
 LRESULT UI_handleNotify(PluginInstance* instance, const NMHDR* header);
