@@ -8,6 +8,7 @@
 #include "plugin/scripting.h"
 #include "core/settings_registry.h"
 #include "query/query.h"
+#include "ui/shared_images.h"
 
 static NPPluginFuncs* pluginFuncs = NULL;
 
@@ -57,7 +58,7 @@ static void NPP_Shutdown(void) {
     // No query thread outlives the plug-in, whatever instances the browser left.
     endAllQueries();
     closeQueryNotifyWindow();
-    deleteSharedLogos();
+    UI_deleteSharedImages();
     writeSettings();
     WSACleanup();
     forgetAllLookups();  // the socket layer writes into no lookup's buffer once it has stopped

@@ -7,6 +7,7 @@
 #include "core/browser.h"
 #include "query/query.h"
 #include "resources/resource.h"
+#include "ui/shared_images.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
@@ -87,11 +88,9 @@ static void destroyControl(HWND* control) {
     *control = NULL;
 }
 
-static void deleteButtonBitmaps(PluginInstance* record) {
-    for (int i = 0; i < BUTTON_COUNT; i++) {
-        if (record->buttonBitmaps[i] != NULL) DeleteObject(record->buttonBitmaps[i]);
-        record->buttonBitmaps[i] = NULL;
-    }
+// After the buttons that showed them: the last panel's letting go deletes them.
+static void letGoButtonImages(PluginInstance* record) {
+    for (int i = 0; i < BUTTON_COUNT; i++) UI_letGoImage(&record->buttonBitmaps[i]);
 }
 
 // The buttons and lists live on one window: they go with the instance's window, and the
@@ -101,7 +100,7 @@ static void unmakeControls(PluginInstance* record) {
     HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
                         &record->playersList};
     for (HWND* control : controls) destroyControl(control);
-    deleteButtonBitmaps(record);
+    letGoButtonImages(record);
     UI_forgetWindowDpi(record);
     record->uiCreated = 0;
 }
