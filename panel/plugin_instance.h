@@ -16,6 +16,9 @@
 enum { REPLY_BUFFER_SIZE = 65507 };
 
 enum { BUTTON_COUNT = 3 };  // refresh, about, join
+enum { CONTROL_COUNT = BUTTON_COUNT + 2 };  // and the two lists
+// Room for the controls of three windows left during one call; more are destroyed at once.
+enum { LEFT_CONTROLS_SIZE = 3 * CONTROL_COUNT, LEFT_IMAGES_SIZE = 3 * BUTTON_COUNT };
 
 struct ModalLoop;  // a dialog, message box or menu the window side runs for the instance
 
@@ -61,6 +64,11 @@ struct PluginInstance {
     HBITMAP scaledLogo;  // the logo drawn for that DPI, held; null at 96 DPI, where logoBitmap shows
     ModalLoop* modalLoops;                // innermost modal loop running for the instance
     int32_t busy;      // calls of the plug-in into the record still running, nested
+    // Controls of a window the instance left while a call was still under way, with the
+    // buttons' images: one of them may be inside its own message processing right then,
+    // so they are destroyed when the outermost call leaves.
+    HWND leftControls[LEFT_CONTROLS_SIZE];
+    HBITMAP leftImages[LEFT_IMAGES_SIZE];
     int32_t released;  // the browser has destroyed the instance: freed when no call runs
     uint32_t refreshTick;   // GetTickCount at the last refresh, once refreshed
     int8_t refreshed;

@@ -9,6 +9,7 @@
 #include "core/settings_registry.h"
 #include "query/query.h"
 #include "ui/shared_images.h"
+#include "ui/ui.h"
 
 static NPPluginFuncs* pluginFuncs = NULL;
 
@@ -50,6 +51,7 @@ static NPError NPP_Initialize(void) {
                     MB_OK | MB_ICONERROR);
         return NPERR_GENERIC_ERROR;
     }
+    UI_listenToQueries(1);
     return NPERR_NO_ERROR;
 }
 
@@ -58,6 +60,7 @@ static void NPP_Shutdown(void) {
     // No query thread outlives the plug-in, whatever instances the browser left.
     endAllQueries();
     closeQueryNotifyWindow();
+    UI_listenToQueries(0);
     UI_deleteSharedImages();
     writeSettings();
     WSACleanup();

@@ -57,6 +57,19 @@ static void abandonLookup(QueryState* query) {
     query->lookupBuffer = NULL;
 }
 
+void sendReplyMessage(PluginInstance* instance, WPARAM socket, LPARAM event) {
+    SendMessageA(instance->hwnd, WM_SERVERREPLY, socket, event);
+}
+
+void sendServerNameMessage(PluginInstance* instance, WPARAM task, LPARAM result) {
+    SendMessageA(instance->hwnd, WM_SERVERNAME, task, result);
+}
+
+static const QueryListener MESSAGES = {sendReplyMessage, sendServerNameMessage};
+static const QueryListener* listener = &MESSAGES;
+
+void listenToQueries(const QueryListener* newListener) { listener = newListener != NULL ? newListener : &MESSAGES; }
+
 static void relayLookupAnswer(WPARAM task, LPARAM result) {
     PendingLookup** link = findLookup((HANDLE)task);
     if (link == NULL) return;
@@ -65,7 +78,7 @@ static void relayLookupAnswer(WPARAM task, LPARAM result) {
         dropLookup(link);
         return;
     }
-    if (owner->hwnd != NULL) SendMessageA(owner->hwnd, WM_SERVERNAME, task, result);
+    if (owner->hwnd != NULL) listener->serverNameAnswered(owner, task, result);
 }
 
 void forgetAllLookups(void) {
@@ -231,7 +244,7 @@ int queryAwaitsAddress(const PluginInstance* instance) { return instance->query.
 // notification stops here.
 static void relayReplyNotification(WPARAM notifiedSocket, LPARAM event) {
     PluginInstance* owner = instanceWatching((SOCKET)notifiedSocket);
-    if (owner != NULL && owner->hwnd != NULL) SendMessageA(owner->hwnd, WM_SERVERREPLY, notifiedSocket, event);
+    if (owner != NULL && owner->hwnd != NULL) listener->replyNotified(owner, notifiedSocket, event);
 }
 
 // ---- the reply

@@ -47,6 +47,22 @@ void endAllQueries(void);
 // For the plug-in's stop, once every query has ended: what is still queued is dropped.
 void closeQueryNotifyWindow(void);
 
+// Who hears of the notifications: the window side registers its handlers, which the
+// plug-in's own message window calls directly for the instance that waits, so that no
+// notification passes through a window whose procedure a browser may have put its own
+// above the panel's. With none registered (null), the instance's window gets them as
+// the messages WM_SERVERREPLY (wParam: the socket, lParam: the event) and WM_SERVERNAME
+// (wParam: the lookup's task, lParam: its result).
+struct QueryListener {
+    void (*replyNotified)(PluginInstance* instance, WPARAM socket, LPARAM event);
+    void (*serverNameAnswered)(PluginInstance* instance, WPARAM task, LPARAM result);
+};
+void listenToQueries(const QueryListener* listener);
+// What the messages above deliver: for a listener that meets an instance whose window is
+// not a panel (a host's own window reading the query without the window side).
+void sendReplyMessage(PluginInstance* instance, WPARAM socket, LPARAM event);
+void sendServerNameMessage(PluginInstance* instance, WPARAM task, LPARAM result);
+
 // Frees the buffers of every lookup still pending; for the plug-in's stop, after the
 // socket layer has been stopped, when nothing can write into them any more.
 void forgetAllLookups(void);

@@ -72,17 +72,27 @@ static void setButtonImage(PluginInstance* instance, int row) {
     instance->buttonBitmaps[row] = image;
 }
 
-void UI_createButtons(PluginInstance* instance) {
-    RECT client;
-    if (!GetClientRect(instance->hwnd, &client)) {
-        MessageBoxA(instance->hwnd, "Error UI_createButtons", "Error", MB_ICONERROR);
-        return;
+// A control made for a window the instance no longer holds goes at once; the record
+// keeps only the controls of its window. Answers whether the instance still holds hwnd.
+static int keepControl(PluginInstance* instance, HWND hwnd, HWND control, HWND* place) {
+    if (!stillHolds(instance, hwnd)) {
+        if (control != NULL) DestroyWindow(control);
+        return 0;
     }
+    *place = control;
+    return 1;
+}
+
+void UI_createButtons(PluginInstance* instance, HWND hwnd) {
     PanelLayout layout = currentLayout(instance);
-    for (int row = 0; row < BUTTON_COUNT; row++)
-        *buttonOf(instance, row) =
-            createButton(instance->hwnd, BUTTON_ROWS[row].id, layout.buttons[BUTTON_ROWS[row].place]);
-    for (int row = 0; row < BUTTON_COUNT; row++) setButtonImage(instance, row);
+    for (int row = 0; row < BUTTON_COUNT; row++) {
+        HWND button = createButton(hwnd, BUTTON_ROWS[row].id, layout.buttons[BUTTON_ROWS[row].place]);
+        if (!keepControl(instance, hwnd, button, buttonOf(instance, row))) return;
+    }
+    for (int row = 0; row < BUTTON_COUNT; row++) {
+        setButtonImage(instance, row);
+        if (!stillHolds(instance, hwnd)) return;
+    }
     if (instance->joinButton != NULL) EnableWindow(instance->joinButton, FALSE);
 }
 
@@ -92,14 +102,20 @@ static void moveControl(HWND control, const PanelBox& place) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Moving a control tells the window; the instance may leave it right there.
 void UI_placeControls(PluginInstance* instance, int dpiChanged) {
+    HWND hwnd = instance->hwnd;
     PanelLayout layout = currentLayout(instance);
     for (int row = 0; row < BUTTON_COUNT; row++) {
         moveControl(*buttonOf(instance, row), layout.buttons[BUTTON_ROWS[row].place]);
+        if (!stillHolds(instance, hwnd)) return;
         if (dpiChanged) setButtonImage(instance, row);
+        if (!stillHolds(instance, hwnd)) return;
     }
     moveControl(instance->playersList, layout.playersList);
+    if (!stillHolds(instance, hwnd)) return;
     moveControl(instance->rulesList, layout.rulesList);
+    if (!stillHolds(instance, hwnd)) return;
     if (UI_listsShown(instance)) UI_fitColumns(instance);
 }
 
@@ -196,25 +212,25 @@ static HWND createListWithColumns(HWND parent, int id, const PanelBox& place, co
     return list;
 }
 
-// A list made here is new and empty: it is given every row of the panel data.
+// A list made here is new and empty: it is given every row of the panel data. Making a
+// list tells the window, and the browser may take the window away right then. A list
+// that cannot be made leaves the panel without it.
 void UI_createLists(PluginInstance* instance) {
-    dropListOfOtherWindow(&instance->rulesList, instance->hwnd);
-    dropListOfOtherWindow(&instance->playersList, instance->hwnd);
+    HWND hwnd = instance->hwnd;
+    if (hwnd == NULL) return;
+    dropListOfOtherWindow(&instance->rulesList, hwnd);
+    dropListOfOtherWindow(&instance->playersList, hwnd);
     if (instance->rulesList != NULL && instance->playersList != NULL) return;
-    RECT client;
-    if (!GetClientRect(instance->hwnd, &client)) {
-        MessageBoxA(NULL, "Error UI_createLists", "Error", MB_ICONERROR);
-        return;
-    }
-    PanelLayout layout = layoutPanel(client.right, client.bottom, instance->dpi);
+    PanelLayout layout = currentLayout(instance);
     if (instance->rulesList == NULL) {
-        instance->rulesList = createListWithColumns(instance->hwnd, IDC_RULESLIST, layout.rulesList,
-                                                    UI_RULE_COLUMN_TITLES, 2);
+        HWND list = createListWithColumns(hwnd, IDC_RULESLIST, layout.rulesList, UI_RULE_COLUMN_TITLES, 2);
+        if (!keepControl(instance, hwnd, list, &instance->rulesList)) return;
         instance->rules.shown = 0;  // a new list is given every row
     }
     if (instance->playersList == NULL) {
-        instance->playersList = createListWithColumns(instance->hwnd, IDC_PLAYERSLIST, layout.playersList,
-                                                      instance->game->columnTitles, PLAYER_COLUMNS);
+        HWND list = createListWithColumns(hwnd, IDC_PLAYERSLIST, layout.playersList, instance->game->columnTitles,
+                                          PLAYER_COLUMNS);
+        if (!keepControl(instance, hwnd, list, &instance->playersList)) return;
         instance->players.shown = 0;
     }
 }
@@ -230,17 +246,19 @@ int UI_listsShown(const PluginInstance* instance) { return isShown(instance->pla
 
 // Removing the lists from the panel: hidden and emptied, kept for the next reply. A
 // hidden list does not draw: it takes its rows without updating itself for each.
-void UI_hideLists(PluginInstance* instance) {
+int UI_hideLists(PluginInstance* instance, HWND hwnd) {
     HWND lists[] = {instance->playersList, instance->rulesList};
     for (HWND list : lists) {
         if (list == NULL) continue;
         ShowWindow(list, SW_HIDE);
         SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+        if (!stillHolds(instance, hwnd)) return 0;
     }
+    return 1;
 }
 
-void UI_showLists(PluginInstance* instance) {
+int UI_showLists(PluginInstance* instance, HWND hwnd) {
     HWND lists[] = {instance->playersList, instance->rulesList};
     for (HWND list : lists) {
         if (list == NULL || isShown(list)) continue;
@@ -249,7 +267,9 @@ void UI_showLists(PluginInstance* instance) {
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         SetWindowPos(list, NULL, 0, 0, 0, 0,
                      SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
+        if (!stillHolds(instance, hwnd)) return 0;
     }
+    return 1;
 }
 
 static int columnWidth(HWND list, int column) {

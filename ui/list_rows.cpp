@@ -28,18 +28,22 @@ static void setCellText(HWND list, int row, int column, const char* text) {
 // The rows the list has not been given yet, in the order they were taken. A list holds
 // the rows of its panel data only (both are emptied together), so a row's index is a key
 // no other row of the list has.
-static void giveNewRows(HWND list, PanelRows* rows, int columns) {
-    if (list == NULL) return;
+// The list tells the window of each row it takes in: answers whether the instance still
+// holds hwnd.
+static int giveNewRows(PluginInstance* instance, HWND hwnd, HWND list, PanelRows* rows, int columns) {
+    if (list == NULL) return 1;
     for (; rows->shown < rows->count; rows->shown++) {
         int row = insertKeyedRow(list, panelRowCell(rows, rows->shown, 0), rows->shown);
         for (int column = 1; column < columns; column++)
             setCellText(list, row, column, panelRowCell(rows, rows->shown, column));
+        if (!stillHolds(instance, hwnd)) return 0;
     }
+    return 1;
 }
 
-void UI_takeNewRows(PluginInstance* instance) {
-    giveNewRows(instance->rulesList, &instance->rules, 2);
-    giveNewRows(instance->playersList, &instance->players, PLAYER_COLUMNS);
+int UI_takeNewRows(PluginInstance* instance, HWND hwnd) {
+    return giveNewRows(instance, hwnd, instance->rulesList, &instance->rules, 2) &&
+           giveNewRows(instance, hwnd, instance->playersList, &instance->players, PLAYER_COLUMNS);
 }
 
 // The rows count only while the lists show a reply, as the panel's figures do.

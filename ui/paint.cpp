@@ -78,6 +78,11 @@ void UI_paintPanel(PluginInstance* instance) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
     if (dc == NULL) return;
+    // The background's erasing goes on to the browser, which may end or move the instance.
+    if (!stillHolds(instance, hwnd)) {
+        EndPaint(hwnd, &paint);
+        return;
+    }
     {
         SetBkColor(dc, PANEL_BLACK);
         SetTextColor(dc, PANEL_WHITE);

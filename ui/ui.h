@@ -6,13 +6,20 @@
 
 LRESULT CALLBACK PluginWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The window side hears of the query's notifications directly (1), from the plug-in's
+// start to its stop (0).
+void UI_listenToQueries(int listen);
+
 // Invalidates the whole window and paints it before returning.
 void UI_repaintAtOnce(HWND hwnd);
 // Starts the auto-refresh timer on the instance's window when the switch is on: for a
 // window the instance has just been given.
 void UI_followAutoRefresh(PluginInstance* instance);
 
-void UI_createButtons(PluginInstance* instance);
+// Makes the buttons on hwnd, the instance's window. A button made for a window the
+// instance no longer holds (the browser took it away as the button told it of its birth)
+// is destroyed at once; one that cannot be made leaves the panel without it.
+void UI_createButtons(PluginInstance* instance, HWND hwnd);
 void UI_loadPopupMenu(PluginInstance* instance);
 void UI_createLists(PluginInstance* instance);
 // The rules list's column titles; the players list's are the game's.
@@ -29,8 +36,9 @@ void UI_setMenuItemChecked(HMENU menu, int position, int on);
 void UI_setMenuItemGrayed(HMENU menu, int position, int on);
 
 // Puts the rows of the panel data that the lists have not shown yet into them, each at
-// the top, keyed by its index in the panel data.
-void UI_takeNewRows(PluginInstance* instance);
+// the top, keyed by its index in the panel data. A list tells the window of every row it
+// takes in: answers whether the instance still holds hwnd, its window.
+int UI_takeNewRows(PluginInstance* instance, HWND hwnd);
 
 // What a list shows, in its order (after sorting): how many rows (none while the lists
 // are hidden), and the index in rows of the one at a position, or -1.

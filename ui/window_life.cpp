@@ -82,27 +82,88 @@ void releaseIdleWindow(HWND hwnd, int windowGoing) {
 
 // A stored control handle may name a window the browser has destroyed since: only a
 // live window of this thread is destroyed.
-static void destroyControl(HWND* control) {
-    if (*control != NULL && IsWindow(*control) && GetWindowThreadProcessId(*control, NULL) == GetCurrentThreadId())
-        DestroyWindow(*control);
-    *control = NULL;
+static void destroyControl(HWND control) {
+    if (control != NULL && IsWindow(control) && GetWindowThreadProcessId(control, NULL) == GetCurrentThreadId())
+        DestroyWindow(control);
 }
 
-// After the buttons that showed them: the last panel's letting go deletes them.
-static void letGoButtonImages(PluginInstance* record) {
-    for (int i = 0; i < BUTTON_COUNT; i++) UI_letGoImage(&record->buttonBitmaps[i]);
+// The images are shared by every panel at a DPI: the last panel's letting go deletes them.
+static void letGoImage(HBITMAP image) { UI_letGoImage(&image); }
+
+// Puts a handle into the first free place of places; answers 0 when there is none.
+template <typename Handle>
+static int keepIn(Handle* places, int size, Handle handle) {
+    for (int i = 0; i < size; i++) {
+        if (places[i] == NULL) {
+            places[i] = handle;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Destroying a control sends its parent messages, which the browser may answer by calling
+// the instance again; a list view that is itself inside its row deletion (it tells the
+// parent of each row) would then be destroyed under its own feet. So while a call into
+// the record is under way, a control that leaves it is kept, and the outermost call
+// destroys it when it leaves; otherwise it goes at once.
+static void letControlGo(PluginInstance* record, HWND control) {
+    if (control == NULL) return;
+    if (record->busy > 1 && keepIn(record->leftControls, LEFT_CONTROLS_SIZE, control)) return;
+    destroyControl(control);
+}
+
+static void letImageGo(PluginInstance* record, HBITMAP image) {
+    if (image == NULL) return;
+    if (record->busy > 1 && keepIn(record->leftImages, LEFT_IMAGES_SIZE, image)) return;
+    letGoImage(image);
+}
+
+// Takes every left control out of the record before destroying it, so that a call made
+// from inside a destruction finds only those still to go; then their images.
+static void destroyLeftControls(PluginInstance* record) {
+    for (int i = 0; i < LEFT_CONTROLS_SIZE; i++) {
+        HWND control = record->leftControls[i];
+        record->leftControls[i] = NULL;
+        destroyControl(control);
+    }
+    for (int i = 0; i < LEFT_IMAGES_SIZE; i++) {
+        HBITMAP image = record->leftImages[i];
+        record->leftImages[i] = NULL;
+        letGoImage(image);
+    }
+}
+
+static int hasLeftControls(const PluginInstance* record) {
+    for (int i = 0; i < LEFT_CONTROLS_SIZE; i++)
+        if (record->leftControls[i] != NULL) return 1;
+    for (int i = 0; i < LEFT_IMAGES_SIZE; i++)
+        if (record->leftImages[i] != NULL) return 1;
+    return 0;
 }
 
 // The buttons and lists live on one window: they go with the instance's window, and the
 // next window's first paint makes them again and queries, so that the panel comes back
-// whole there. The menu, which holds the switches, stays with the instance.
+// whole there. The menu, which holds the switches, stays with the instance. The record
+// forgets them all before the first is destroyed: a window the browser gives the instance
+// from inside a destruction gets controls of its own.
 static void unmakeControls(PluginInstance* record) {
-    HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
-                        &record->playersList};
-    for (HWND* control : controls) destroyControl(control);
-    letGoButtonImages(record);
+    HWND* places[CONTROL_COUNT] = {&record->refreshButton, &record->aboutButton, &record->joinButton,
+                                   &record->rulesList, &record->playersList};
+    HWND controls[CONTROL_COUNT];
+    for (int i = 0; i < CONTROL_COUNT; i++) {
+        controls[i] = *places[i];
+        *places[i] = NULL;
+    }
+    HBITMAP images[BUTTON_COUNT];
+    for (int i = 0; i < BUTTON_COUNT; i++) {
+        images[i] = record->buttonBitmaps[i];
+        record->buttonBitmaps[i] = NULL;
+    }
     UI_forgetWindowDpi(record);
     record->uiCreated = 0;
+    for (HWND control : controls) letControlGo(record, control);
+    for (HBITMAP image : images) letImageGo(record, image);
 }
 
 // Takes the instance off its window: no timer, socket notification, property or control
@@ -139,26 +200,25 @@ static void attachWindow(PluginInstance* record, NPWindow* window) {
 // changed. Controls made already are laid out anew; before the first paint, that paint
 // lays them out.
 static void followWindowChange(PluginInstance* record) {
+    HWND hwnd = record->hwnd;
     if (record->uiCreated) UI_placeControls(record, UI_followWindowDpi(record));
-    UI_repaintAtOnce(record->hwnd);
+    if (stillHolds(record, hwnd)) UI_repaintAtOnce(hwnd);
 }
 
 // Detaching releases the old window, which may call into the browser (its controls are
-// destroyed), and the browser may destroy the instance right there.
+// destroyed), and the browser may destroy the instance right there, or give it another
+// window: its latest word holds, and this call then leaves the instance as that one left it.
 void UI_changeWindow(PluginInstance* record, NPWindow* window) {
-    int usable = window != NULL && window->window != NULL;
-    if (!usable) {
-        if (record->window != NULL) restoreWindow(record);
-        record->window = window;
-        return;
-    }
-    if (record->window != NULL && (HWND)window->window == record->hwnd) {
+    HWND given = window != NULL ? (HWND)window->window : NULL;
+    if (given != NULL && given == record->hwnd) {
         record->window = window;
         followWindowChange(record);
         return;
     }
-    if (record->window != NULL) restoreWindow(record);
-    if (!record->released) attachWindow(record, window);
+    record->window = window;
+    if (record->hwnd != NULL) restoreWindow(record);
+    if (given == NULL || record->released || record->window != window || record->hwnd != NULL) return;
+    attachWindow(record, window);
 }
 
 static void forgetDeadControl(HWND* control) {
@@ -170,8 +230,8 @@ void UI_forgetDestroyedWindow(PluginInstance* record) {
     unhangInstance(hwnd);
     RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
     endQueries(record);
-    HWND* controls[] = {&record->refreshButton, &record->aboutButton, &record->joinButton, &record->rulesList,
-                        &record->playersList};
+    HWND* controls[CONTROL_COUNT] = {&record->refreshButton, &record->aboutButton, &record->joinButton,
+                                     &record->rulesList, &record->playersList};
     for (HWND* control : controls) forgetDeadControl(control);
     record->prevWndProc = NULL;
     record->hwnd = NULL;
@@ -185,6 +245,9 @@ void UI_takeDown(PluginInstance* record) {
     UI_endModalLoops(record);
     if (optionsInstance == record) optionsInstance = NULL;
     restoreWindow(record);  // the controls go with the window, also one that died unseen
+    // What a call still under way may be using (the menu it tracks, the rows it lists)
+    // goes when the last call leaves, which takes the instance down once more.
+    if (record->busy > 1) return;
     if (record->menu != NULL && IsMenu(record->menu)) DestroyMenu(record->menu);
     record->menu = NULL;
     record->popupMenu = NULL;
@@ -196,9 +259,12 @@ void UI_takeDown(PluginInstance* record) {
 
 void enterInstance(PluginInstance* record) { record->busy++; }
 
-// A call that ran on after the browser destroyed the instance may have made something
-// again before it saw so: taken down once more, then freed.
+// The outermost call destroys the controls left while it ran; it still counts as a call
+// meanwhile, so that one made from inside a destruction keeps what it lets go for it. A
+// call that ran on after the browser destroyed the instance may have made something again
+// before it saw so: taken down once more, then freed.
 void leaveInstance(PluginInstance* record) {
+    while (record->busy == 1 && hasLeftControls(record)) destroyLeftControls(record);
     if (--record->busy > 0 || !record->released) return;
     UI_takeDown(record);
     NPN_MemFree(record);

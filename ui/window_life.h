@@ -6,9 +6,14 @@
 #include "panel/plugin_instance.h"
 
 // Every call that reaches the record from outside (a window message, the browser's
-// NPP_SetWindow or NPP_Destroy) runs between these two. The browser may destroy the
-// instance from inside such a call, from a message the plug-in passes on to it: the
-// record is then taken down at once but freed only when the outermost call leaves.
+// NPP_SetWindow or NPP_Destroy, a notification of the query) runs between these two. The
+// browser may destroy the instance, take its window away or give it another from inside
+// such a call, from any message the plug-in passes on to it. So every call that can send
+// a message to the window or its controls is followed by a look at whether the instance
+// still holds that window (stillHolds) before the caller goes on. The record is then taken
+// off its window at once, but the controls it leaves (one of them may be inside its own
+// message processing) are destroyed, and a destroyed record freed, only when the outermost
+// call leaves.
 void enterInstance(PluginInstance* record);
 void leaveInstance(PluginInstance* record);
 

@@ -19,8 +19,10 @@ void UI_destroyList(HWND* list);
 
 // The lists live from the first paint to the instance's end: a refresh hides and empties
 // them, a reply shows them. The panel shows a reply's figures while they show.
-void UI_hideLists(PluginInstance* instance);
-void UI_showLists(PluginInstance* instance);
+// Emptying a list and showing it tell the window; each answers whether the instance still
+// holds hwnd, its window.
+int UI_hideLists(PluginInstance* instance, HWND hwnd);
+int UI_showLists(PluginInstance* instance, HWND hwnd);
 int UI_listsShown(const PluginInstance* instance);
 
 // Reads the DPI of the instance's window; at a DPI other than the one the instance was

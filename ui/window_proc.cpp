@@ -9,13 +9,19 @@
 #include "ui/window_life.h"
 #include "ui/window_parts.h"
 
+// No window is no repaint: a null window would repaint the whole screen.
 void UI_repaintAtOnce(HWND hwnd) {
+    if (hwnd == NULL) return;
     InvalidateRect(hwnd, NULL, TRUE);
     UpdateWindow(hwnd);
 }
 
-static void enableControl(HWND control, BOOL enabled) {
+// A button repaints as it is enabled or disabled, and the colours it asks its parent for
+// go on to the browser, which may end the instance or move it right there. Answers
+// whether the instance still holds hwnd.
+static int enableControl(PluginInstance* instance, HWND hwnd, HWND control, BOOL enabled) {
     if (control != NULL) EnableWindow(control, enabled);
+    return stillHolds(instance, hwnd);
 }
 
 static void sendCommandToSelf(PluginInstance* instance, int id) {
@@ -31,30 +37,36 @@ static void toggleMenuCheck(HMENU menu, int position) {
 // The reply timer runs from the send; while the server's name is being looked up no
 // datagram has gone out yet, and the timer starts when the lookup's answer sends it.
 static void armReplyTimer(PluginInstance* instance) {
+    if (instance->hwnd == NULL) return;
     KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
     if (!queryAwaitsAddress(instance)) SetTimer(instance->hwnd, TIMER_REPLY_TIMEOUT, REPLY_TIMEOUT_MS, NULL);
 }
 
-// The lists are emptied with the rows they show.
-static void forgetReply(PluginInstance* instance) {
-    UI_hideLists(instance);
+// The lists are emptied with the rows they show; their emptying tells the window of every
+// row. Answers whether the instance still holds hwnd.
+static int forgetReply(PluginInstance* instance, HWND hwnd) {
+    if (!UI_hideLists(instance, hwnd)) return 0;
     clearPanelRows(&instance->rules);
     clearPanelRows(&instance->players);
+    return 1;
 }
 
+// A refresh that the browser cuts short (it ends the instance or moves it while the lists
+// empty or a button repaints) sends nothing: the next window's first paint queries.
 static void onRefresh(PluginInstance* instance) {
+    HWND hwnd = instance->hwnd;
     instance->refreshTick = GetTickCount();
     instance->refreshed = 1;
     UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 1);
     instance->ospServer = 0;
     copyText(instance->statusText, sizeof instance->statusText, "Waiting for response");
     instance->pingText[0] = '\0';
-    forgetReply(instance);
-    enableControl(instance->refreshButton, FALSE);
-    enableControl(instance->joinButton, FALSE);
+    if (!forgetReply(instance, hwnd)) return;
+    if (!enableControl(instance, hwnd, instance->refreshButton, FALSE)) return;
+    if (!enableControl(instance, hwnd, instance->joinButton, FALSE)) return;
     // A failed send starts no new wait; a reply timer still running fires as before.
     if (instance->game->sendQuery(instance)) armReplyTimer(instance);
-    UI_repaintAtOnce(instance->hwnd);
+    UI_repaintAtOnce(hwnd);
 }
 
 // The name looked up for the query has come back: the query goes out now, or the panel
@@ -69,32 +81,39 @@ static void onServerName(PluginInstance* instance, WPARAM task, LPARAM result) {
     UI_repaintAtOnce(instance->hwnd);
 }
 
-static void showGoodReply(PluginInstance* instance) {
-    enableControl(instance->joinButton, TRUE);
+// Answers whether the instance still holds hwnd.
+static int showGoodReply(PluginInstance* instance, HWND hwnd) {
+    if (!enableControl(instance, hwnd, instance->joinButton, TRUE)) return 0;
     UI_fitColumns(instance);
+    if (!stillHolds(instance, hwnd)) return 0;
     UI_sortLists(instance);
+    if (!stillHolds(instance, hwnd)) return 0;
     // An OSP server's reply offers the OSP display; any other takes the item away.
     if (instance->ospServer) UI_setMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE, 0);
     if (UI_isMenuItemGrayed(instance->popupMenu, POPUP_OSPMODE))
         DeleteMenu(instance->popupMenu, POPUP_OSPMODE, MF_BYPOSITION);
+    return 1;
 }
 
-static void dropFailedReply(PluginInstance* instance) {
+static void dropFailedReply(PluginInstance* instance, HWND hwnd) {
     closeQuerySocket(instance);
-    forgetReply(instance);
+    if (forgetReply(instance, hwnd)) UI_repaintAtOnce(hwnd);
 }
 
 // A shown list redraws itself on every row it gets (a game that answers in several
 // datagrams adds rows to shown lists); the rows of one datagram are drawn once, when
 // they have been taken in, fitted and sorted. Hidden lists draw nothing until shown.
-static void holdListDrawing(PluginInstance* instance, BOOL hold) {
-    if (!UI_listsShown(instance)) return;
+// Answers whether the instance still holds hwnd.
+static int holdListDrawing(PluginInstance* instance, HWND hwnd, BOOL hold) {
+    if (!UI_listsShown(instance)) return 1;
     HWND lists[] = {instance->playersList, instance->rulesList};
     for (HWND list : lists) {
         if (list == NULL) continue;
         SendMessageA(list, WM_SETREDRAW, !hold, 0);
+        if (!stillHolds(instance, hwnd)) return 0;
         if (!hold) InvalidateRect(list, NULL, TRUE);
     }
+    return 1;
 }
 
 // A datagram read ends the wait: the reply timer stops, Refresh works again, and shown
@@ -102,11 +121,10 @@ static void holdListDrawing(PluginInstance* instance, BOOL hold) {
 // Answers 0 when the instance has left the window meanwhile.
 static int startTaking(PluginInstance* instance, HWND hwnd) {
     KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
-    enableControl(instance->refreshButton, TRUE);
+    if (!enableControl(instance, hwnd, instance->refreshButton, TRUE)) return 0;
     UI_createLists(instance);
     if (!stillHolds(instance, hwnd)) return 0;
-    holdListDrawing(instance, TRUE);
-    return 1;
+    return holdListDrawing(instance, hwnd, TRUE);
 }
 
 // Takes the datagrams that wait, each into the panel data and its rows into the held
@@ -124,16 +142,12 @@ static int takeWaitingDatagrams(PluginInstance* instance, HWND hwnd) {
         }
         int result = instance->game->handleReply(instance);
         if (result == NO_DATAGRAM) break;
-        if (taken++ == 0 && !startTaking(instance, hwnd)) {
-            resumeWatching(instance);
-            return 0;
-        }
+        if (taken++ == 0 && !startTaking(instance, hwnd)) return 0;
         if (!result) {
-            dropFailedReply(instance);
-            UI_repaintAtOnce(instance->hwnd);
+            dropFailedReply(instance, hwnd);
             return 0;
         }
-        UI_takeNewRows(instance);
+        if (!UI_takeNewRows(instance, hwnd)) return 0;
     }
     return taken > 0;
 }
@@ -146,21 +160,23 @@ static int takeWaitingDatagrams(PluginInstance* instance, HWND hwnd) {
 // that finds no datagram (the notification was for an earlier socket whose handle value
 // the query's socket now has) changes nothing.
 static void onServerReply(PluginInstance* instance, WPARAM notifiedSocket) {
+    HWND hwnd = instance->hwnd;
     if (instance->sock == INVALID_SOCKET || (SOCKET)notifiedSocket != instance->sock) return;
     instance->ospDisplay = (int8_t)UI_isMenuItemChecked(instance->popupMenu, POPUP_OSPMODE);
-    if (!takeWaitingDatagrams(instance, instance->hwnd)) return;
-    showGoodReply(instance);
-    holdListDrawing(instance, FALSE);
-    UI_showLists(instance);
-    UI_repaintAtOnce(instance->hwnd);
+    if (!takeWaitingDatagrams(instance, hwnd)) return;
+    if (!showGoodReply(instance, hwnd)) return;
+    if (!holdListDrawing(instance, hwnd, FALSE)) return;
+    if (!UI_showLists(instance, hwnd)) return;
+    UI_repaintAtOnce(hwnd);
 }
 
 static void onReplyTimeout(PluginInstance* instance) {
+    HWND hwnd = instance->hwnd;
     closeQuerySocket(instance);
-    enableControl(instance->refreshButton, TRUE);
+    KillTimer(hwnd, TIMER_REPLY_TIMEOUT);
     copyText(instance->statusText, sizeof instance->statusText, "Timed out");
-    KillTimer(instance->hwnd, TIMER_REPLY_TIMEOUT);
-    UI_repaintAtOnce(instance->hwnd);
+    if (!enableControl(instance, hwnd, instance->refreshButton, TRUE)) return;
+    UI_repaintAtOnce(hwnd);
 }
 
 static void onTimer(PluginInstance* instance, WPARAM timer) {
@@ -181,10 +197,38 @@ int UI_refreshFromPage(PluginInstance* instance) {
     return stillHolds(instance, hwnd) && (instance->sock != INVALID_SOCKET || queryAwaitsAddress(instance));
 }
 
+// ---- the query's notifications, straight from the plug-in's own message window
+
+// An instance whose window is not a panel's is read by a host without the window side:
+// that window gets the notification as a message.
+static void onReplyNotified(PluginInstance* instance, WPARAM socket, LPARAM event) {
+    if (instanceFromWindow(instance->hwnd) != instance) {
+        sendReplyMessage(instance, socket, event);
+        return;
+    }
+    enterInstance(instance);
+    onServerReply(instance, socket);
+    leaveInstance(instance);
+}
+
+static void onServerNameAnswered(PluginInstance* instance, WPARAM task, LPARAM result) {
+    if (instanceFromWindow(instance->hwnd) != instance) {
+        sendServerNameMessage(instance, task, result);
+        return;
+    }
+    enterInstance(instance);
+    onServerName(instance, task, result);
+    leaveInstance(instance);
+}
+
+static const QueryListener WINDOW_SIDE = {onReplyNotified, onServerNameAnswered};
+
+void UI_listenToQueries(int listen) { listenToQueries(listen ? &WINDOW_SIDE : NULL); }
+
 // ---- menu commands
 
 void UI_followAutoRefresh(PluginInstance* instance) {
-    if (UI_isMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH))
+    if (instance->hwnd != NULL && UI_isMenuItemChecked(instance->popupMenu, POPUP_AUTOREFRESH))
         SetTimer(instance->hwnd, TIMER_AUTOREFRESH, autoRefreshMilliseconds(pluginSettings.autoRefreshSeconds), NULL);
 }
 
@@ -245,7 +289,7 @@ static void onPaint(PluginInstance* instance) {
     if (!instance->uiCreated) {
         instance->uiCreated = 1;
         UI_followWindowDpi(instance);
-        UI_createButtons(instance);
+        UI_createButtons(instance, hwnd);
         if (!stillHolds(instance, hwnd)) return;
         if (instance->menu == NULL) UI_loadPopupMenu(instance);
         UI_createLists(instance);

@@ -128,6 +128,31 @@ TEST(DllStatic, StaysSmall) {
     }
 }
 
+std::string fileBytes(const std::string& path) {
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == NULL) return bytes;
+    char block[65536];
+    size_t read;
+    while ((read = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, read);
+    fclose(file);
+    return bytes;
+}
+
+// Both builds have stack canaries and the checked forms of the C library's copies. The DLLs
+// are stripped, so what shows it is the failure handlers linked in from the compiler's
+// support library, which only code compiled so calls: each with its own message.
+TEST(DllStatic, HardenedWithStackCanariesAndCheckedCopies) {
+    for (const Build& build : BUILDS) {
+        std::string bytes = fileBytes(distPath(build.arch));
+        ASSERT_FALSE(bytes.empty()) << distPath(build.arch);
+        EXPECT_NE(std::string::npos, bytes.find("*** stack smashing detected ***"))
+            << build.arch << ": compiled without -fstack-protector-strong";
+        EXPECT_NE(std::string::npos, bytes.find("*** buffer overflow detected ***"))
+            << build.arch << ": compiled without -D_FORTIFY_SOURCE=2";
+    }
+}
+
 // The first return instruction of a function, from a linear disassembly of the 32-bit DLL.
 std::string firstReturn(const PeFile& pe, uint32_t rva) {
     char command[512];
