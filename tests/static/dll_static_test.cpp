@@ -128,17 +128,6 @@ TEST(DllStatic, StaysSmall) {
     }
 }
 
-std::string fileBytes(const std::string& path) {
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == NULL) return bytes;
-    char block[65536];
-    size_t read;
-    while ((read = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, read);
-    fclose(file);
-    return bytes;
-}
-
 // Both builds have stack canaries and the checked forms of the C library's copies. The DLLs
 // are stripped, so what shows it is the failure handlers linked in from the compiler's
 // support library, which only code compiled so calls: each with its own message.
