@@ -35,6 +35,7 @@
 
 #include "bench/bench_timing.h"
 #include "core/text.h"
+#include "core/wide_text.h"
 #include "core/win.h"
 #include "games/halflife/halflife_reply.h"
 #include "games/kingpin/kingpin_reply.h"
@@ -73,6 +74,8 @@ const char PANEL_TITLE[] = "Fragscope v" FRAGSCOPE_VERSION_TEXT;
 enum Verdict { REFUSED, TAKEN, COMPLETE };
 
 struct FloorPanel;
+// The rows a list was given, as bytes: a row's index is its key in the list.
+typedef std::vector<std::vector<std::string>> RowStore;
 struct Request {
     const char* bytes;
     int length;
@@ -117,6 +120,7 @@ struct FloorPanel {
     HLQueryState halfLife = {};
     UTQueryState unreal = {};
     Texts texts;
+    RowStore playerCells, ruleCells;
 };
 
 Verdict parseQuake3(FloorPanel& panel, char* reply, size_t, ReplySink& sink) {
@@ -161,11 +165,8 @@ public:
         SelectObject(dc_, old);
         DeleteObject(brush);
     }
-    int drawCharacter(int x, int y, unsigned char character) override {
-        char text = (char)character;
-        TextOutA(dc_, x, y, &text, 1);
-        INT width = 0;
-        return GetCharWidth32A(dc_, character, character, &width) ? width : 0;
+    int drawCharacter(int x, int y, uint32_t character) override {
+        return drawWideCharacter(dc_, x, y, character, NULL);
     }
 
 private:
@@ -186,11 +187,12 @@ void drawKingpinName(HDC dc, HFONT, int left, int top, int, const char* text) {
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     SetTextColor(dc, RGB(0, 0, 0));
     int x = left;
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
-        if (*p == '"') continue;
-        TextOutA(dc, x, top, (const char*)p, 1);
-        INT width = 0;
-        if (GetCharWidth32A(dc, *p, *p, &width)) x += width;
+    size_t length = strlen(text);
+    TextCoding coding = textCoding(text, length);
+    for (size_t at = 0; at < length;) {
+        uint32_t character;
+        at += readCharacter(text + at, length - at, coding, &character);
+        if (character != '"') x += drawWideCharacter(dc, x, top, character, NULL);
     }
 }
 
@@ -227,23 +229,44 @@ const FloorGame* gameNamed(const std::string& word) {
 
 // ---- the lists
 
-unsigned rowKeys = 0;
+// A cell as the list takes it, decoded by the panel's rule, as the plug-in's lists take it.
+typedef WideText<1024> ListCell;
 
-void insertRow(HWND list, const char* const* cells, int count) {
+// The row goes to the list's store (its bytes, as the panel data keeps them) under its
+// index there, which is its key in the list.
+void insertRow(HWND list, RowStore& store, const char* const* cells, int count) {
     if (SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) >= LIST_MAX_ROWS) return;
-    LVITEMA item;
+    store.push_back(std::vector<std::string>(cells, cells + count));
+    ListCell first(cells[0]);
+    LVITEMW item;
     memset(&item, 0, sizeof item);
     item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.pszText = (LPSTR)cells[0];
-    item.lParam = (LPARAM)++rowKeys;
-    int row = (int)SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    item.pszText = first.text;
+    item.lParam = (LPARAM)(store.size() - 1);
+    int row = (int)SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
     if (row < 0) return;
     for (int column = 1; column < count; column++) {
+        ListCell cell(cells[column]);
         memset(&item, 0, sizeof item);
         item.iSubItem = column;
-        item.pszText = (LPSTR)cells[column];
-        SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
+        item.pszText = cell.text;
+        SendMessageW(list, LVM_SETITEMTEXTW, (WPARAM)row, (LPARAM)&item);
     }
+}
+
+const char* storedCell(const RowStore& store, LPARAM key, int column) {
+    if (key < 0 || (size_t)key >= store.size() || column < 0 || (size_t)column >= store[(size_t)key].size()) return "";
+    return store[(size_t)key][(size_t)column].c_str();
+}
+
+LPARAM rowKey(HWND list, int row) {
+    LVITEMW item;
+    memset(&item, 0, sizeof item);
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    item.lParam = -1;
+    SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item);
+    return item.lParam;
 }
 
 class ListSink : public ReplySink {
@@ -265,18 +288,18 @@ public:
     }
     void addRule(const char* name, const char* value) override {
         const char* cells[] = {name, value};
-        insertRow(panel_.rules, cells, 2);
+        insertRow(panel_.rules, panel_.ruleCells, cells, 2);
     }
     void addPlayer(const char* first, const char* second, const char* third) override {
         const char* cells[] = {first, second, third};
-        insertRow(panel_.players, cells, 3);
+        insertRow(panel_.players, panel_.playerCells, cells, 3);
     }
 
 private:
     FloorPanel& panel_;
 };
 
-int stringWidth(HWND list, const char* text) { return (int)SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)text); }
+int stringWidth(HWND list, const WCHAR* text) { return (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)text); }
 
 HWND createList(FloorPanel& panel, int id, int x, int width, int height, const char* const* titles, int columns) {
     HWND list = CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_CLIPCHILDREN | LVS_REPORT | LVS_SINGLESEL, x,
@@ -284,14 +307,15 @@ HWND createList(FloorPanel& panel, int id, int x, int width, int height, const c
                                 GetModuleHandleA(NULL), NULL);
     if (list == NULL) return NULL;
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    int letter = stringWidth(list, "A");
+    int letter = stringWidth(list, L"A");
     for (int column = 0; column < columns; column++) {
-        LVCOLUMNA info;
+        WideText<128> title(titles[column]);
+        LVCOLUMNW info;
         memset(&info, 0, sizeof info);
         info.mask = LVCF_TEXT | LVCF_WIDTH;
-        info.pszText = (LPSTR)titles[column];
-        info.cx = stringWidth(list, titles[column]) + 2 * letter;
-        SendMessageA(list, LVM_INSERTCOLUMNA, (WPARAM)column, (LPARAM)&info);
+        info.pszText = title.text;
+        info.cx = stringWidth(list, title.text) + 2 * letter;
+        SendMessageW(list, LVM_INSERTCOLUMNW, (WPARAM)column, (LPARAM)&info);
     }
     return list;
 }
@@ -322,6 +346,7 @@ struct SortCell {
 };
 struct SortRun {
     std::vector<SortCell> cells;  // ordered by key
+    const RowStore* store;
     const FloorGame* game;
     int column, order;
     bool players;
@@ -348,30 +373,20 @@ int CALLBACK compareRows(LPARAM key1, LPARAM key2, LPARAM parameter) {
 void sortList(HWND list, SortRun& run, int textSize) {
     int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
     run.cells.resize((size_t)rows);
+    // The cells' bytes, as the plug-in sorts them: from the store, by the rows' keys.
     for (int row = 0; row < rows; row++) {
         SortCell& cell = run.cells[(size_t)row];
-        LVITEMA item;
-        memset(&item, 0, sizeof item);
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item);
-        cell.key = item.lParam;
-        memset(&item, 0, sizeof item);
-        item.iSubItem = run.column;
-        item.pszText = cell.text;
-        item.cchTextMax = textSize;
-        cell.text[0] = '\0';
-        SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
-        cell.text[textSize - 1] = '\0';
+        cell.key = rowKey(list, row);
+        copyText(cell.text, (size_t)textSize, storedCell(*run.store, cell.key, run.column));
     }
     std::sort(run.cells.begin(), run.cells.end(), keyBefore);
     SendMessageA(list, LVM_SORTITEMS, (WPARAM)&run, (LPARAM)compareRows);
 }
 
 void sortLists(FloorPanel& panel) {
-    SortRun players = {{}, panel.game, panel.playersSortColumn, panel.playersSortOrder, true};
+    SortRun players = {{}, &panel.playerCells, panel.game, panel.playersSortColumn, panel.playersSortOrder, true};
     sortList(panel.players, players, CELL_SIZE);
-    SortRun rules = {{}, panel.game, 0, panel.rulesSortOrder, false};
+    SortRun rules = {{}, &panel.ruleCells, panel.game, 0, panel.rulesSortOrder, false};
     sortList(panel.rules, rules, RULE_SORT_TEXT_SIZE);
 }
 
@@ -385,6 +400,8 @@ void hideLists(FloorPanel& panel) {
         SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     }
+    panel.playerCells.clear();
+    panel.ruleCells.clear();
 }
 
 // Drawing goes back on while a list is hidden, so that it settles its scroll bar unseen;
@@ -419,14 +436,7 @@ LRESULT drawPlayersList(FloorPanel& panel, const NMLVCUSTOMDRAW* draw) {
     memset(&bounds, 0, sizeof bounds);
     bounds.left = LVIR_BOUNDS;
     SendMessageA(panel.players, LVM_GETITEMRECT, (WPARAM)row, (LPARAM)&bounds);
-    char text[CELL_SIZE] = "";
-    LVITEMA item;
-    memset(&item, 0, sizeof item);
-    item.iSubItem = PLAYER_NAME_COLUMN;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    SendMessageA(panel.players, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
-    text[sizeof text - 1] = '\0';
+    const char* text = storedCell(panel.playerCells, rowKey(panel.players, row), PLAYER_NAME_COLUMN);
     HFONT font = (HFONT)SendMessageA(panel.players, WM_GETFONT, 0, 0);
     panel.game->drawName(draw->nmcd.hdc, font, draw->nmcd.rc.left + bounds.left, bounds.top, bounds.bottom, text);
     return CDRF_SKIPDEFAULT;
@@ -536,15 +546,18 @@ void onReply(FloorPanel& panel, SOCKET notified) {
 }
 
 void drawText(HDC dc, UINT align, int x, int y, const char* text) {
+    WideText<256> wide(text);
     SetTextAlign(dc, align);
-    TextOutA(dc, x, y, text, (int)strlen(text));
+    TextOutW(dc, x, y, wide.text, wide.length);
 }
 
 void paintPanel(FloorPanel& panel) {
     RECT client;
     GetClientRect(panel.hwnd, &client);
+    char host[3 * 128 + 1];
+    decodeToUtf8(panel.texts.hostName, strlen(panel.texts.hostName), host, sizeof host);
     char title[SERVER_TITLE_SIZE];
-    composeServerTitle(title, sizeof title, panel.texts.hostName, panel.server.c_str(), panel.port.c_str());
+    composeServerTitle(title, sizeof title, host, panel.server.c_str(), panel.port.c_str());
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(panel.hwnd, &paint);
     if (dc == NULL) return;
@@ -571,9 +584,9 @@ void paintPanel(FloorPanel& panel) {
         drawText(dc, TA_RIGHT | TA_TOP, client.right - TEXT_MARGIN, TEXT_MARGIN, ping);
         bool full = strcmp(panel.texts.playerCount, panel.texts.maxPlayers) == 0;
         SetTextColor(dc, full ? RGB(255, 0, 0) : RGB(255, 255, 255));
-        SIZE pingSize = {0, 0};
-        GetTextExtentPoint32A(dc, ping, (int)strlen(ping), &pingSize);
-        drawText(dc, TA_RIGHT | TA_TOP, client.right - pingSize.cx - PLAYERS_LABEL_GAP, TEXT_MARGIN, players);
+        WideText<64> pingText(ping);
+        int pingWidth = wideTextWidth(dc, pingText.text, pingText.length);
+        drawText(dc, TA_RIGHT | TA_TOP, client.right - pingWidth - PLAYERS_LABEL_GAP, TEXT_MARGIN, players);
     }
     SelectObject(dc, oldFont);
     EndPaint(panel.hwnd, &paint);

@@ -31,13 +31,58 @@ void formatInt(char* dst, size_t size, int32_t value);
 // one to nine digits, the terminator), which goes to value.
 int wholeNumber(const char* text, size_t size, int32_t* value);
 
-// The panel's texts are Latin-1, as the games' servers send them; scripts take UTF-8.
-// The UTF-8 length of length Latin-1 bytes, and their conversion into dst, which has room
-// for that many bytes (no terminator is written).
-size_t utf8LengthOfLatin1(const char* src, size_t length);
-void latin1ToUtf8(const char* src, size_t length, char* dst);
-// Converts UTF-8 into terminated Latin-1 in dst (size bytes): its length, or -1 when the
-// text holds a character Latin-1 lacks, is not UTF-8, or does not fit.
-int utf8ToLatin1(const char* src, size_t length, char* dst, size_t size);
+// ---- the decoding rule
+// Servers send bytes. The panel reads every text it shows or gives away by one rule: a
+// text that is well-formed UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF,
+// no sequence cut short) is UTF-8; any other text is Windows-1252, whose five bytes that
+// name no character (0x81, 0x8D, 0x8F, 0x90, 0x9D) read as U+FFFD. The parsers keep the
+// bytes: colour codes, keys and every sort rule stay byte rules on ASCII.
+enum TextCoding { TEXT_WINDOWS_1252 = 0, TEXT_UTF8 = 1 };
+
+// The rule: how the length bytes of text read.
+TextCoding textCoding(const char* text, size_t length);
+
+enum { REPLACEMENT_CHARACTER = 0xFFFD };
+
+// Reads the character at the start of text (length bytes, at least 1) in coding: answers
+// the bytes it takes (1 to 4) and writes its code point. In a UTF-8 text a byte that
+// starts no well-formed sequence reads as U+FFFD, one byte (textCoding leaves none).
+size_t readCharacter(const char* text, size_t length, TextCoding coding, uint32_t* character);
+
+// The UTF-16 units of a code point (1, or 2 for a surrogate pair), written to units.
+int utf16OfCharacter(uint32_t character, uint16_t units[2]);
+
+// The UTF-8 bytes of a code point (1 to 4), written to bytes.
+int utf8OfCharacter(uint32_t character, char bytes[4]);
+
+// The text decoded by the rule into UTF-16, terminated, in dst of size units: whole
+// characters only, never half a surrogate pair. Answers the units written before the
+// terminator. Unit is any 16-bit type (WCHAR on Windows).
+template <typename Unit>
+size_t decodeToUtf16(const char* text, size_t length, Unit* dst, size_t size) {
+    if (dst == NULL || size == 0) return 0;
+    TextCoding coding = textCoding(text, length);
+    size_t used = 0;
+    for (size_t at = 0; at < length;) {
+        uint32_t character;
+        at += readCharacter(text + at, length - at, coding, &character);
+        uint16_t units[2];
+        int count = utf16OfCharacter(character, units);
+        if (used + (size_t)count >= size) break;
+        for (int i = 0; i < count; i++) dst[used++] = (Unit)units[i];
+    }
+    dst[used] = 0;
+    return used;
+}
+
+// The UTF-8 length of the text decoded by the rule, and the text so decoded into dst (size
+// bytes), terminated, whole characters only; answers the bytes written before the
+// terminator. A UTF-8 text passes unchanged; a Windows-1252 text is converted once.
+size_t decodedUtf8Length(const char* text, size_t length);
+size_t decodeToUtf8(const char* text, size_t length, char* dst, size_t size);
+
+// The longest beginning of a UTF-8 text of at most limit bytes that ends at a character's
+// edge: where a cut at limit would fall inside a sequence, it moves back to its start.
+size_t utf8Prefix(const char* text, size_t length, size_t limit);
 
 #endif

@@ -3,6 +3,9 @@
 // handleReply, a challenge is answered with the requests that carry it, and the socket
 // stays open for the other replies until the next query closes it.
 #include "games/halflife/halflife_reply.h"
+
+#include <string.h>
+
 #include "core/game_kind.h"
 #include "core/text.h"
 #include "modules/modules.h"
@@ -17,7 +20,10 @@ static const QueryDatagram HL_QUERY[] = {
     {HL_RULES_CHALLENGE_REQUEST, (int)sizeof HL_RULES_CHALLENGE_REQUEST},
 };
 
-void plainPlayerCell(const char* cell, char* text, size_t size) { copyText(text, size, cell != NULL ? cell : ""); }
+void plainPlayerCell(const char* cell, char* text, size_t size) {
+    const char* name = cell != NULL ? cell : "";
+    decodeToUtf8(name, strlen(name), text, size);
+}
 
 static int HL_sendQuery(PluginInstance* instance) {
     HL_resetQueryState(instance->progress.halfLife);

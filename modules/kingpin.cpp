@@ -1,7 +1,11 @@
 // The Kingpin module: the Winsock shell around the pure reply parser, and the Player cell.
 #include "games/kingpin/kingpin_reply.h"
+
+#include <string.h>
+
 #include "core/game_kind.h"
 #include "core/gdi_scope.h"
+#include "core/wide_text.h"
 #include "modules/modules.h"
 #include "modules/player_cell.h"
 #include "query/query.h"
@@ -17,10 +21,10 @@ static ReplyVerdict KP_parseDatagram(PluginInstance*, char* reply, size_t, Reply
     return KP_parseReply(reply, sink) ? REPLY_COMPLETE : REPLY_REFUSED;
 }
 
-// Draws the name without its double quotes, one character at a time, in the players
-// list's font, centred in the row as the list's own texts and cut at the cell's edge (each
-// character clipped to the cell, which spares the list's repaint a saved and restored
-// clipping region for every row).
+// Draws the name without its double quotes, one character at a time (read by the panel's
+// rule, decided for the whole cell), in the players list's font, centred in the row as the
+// list's own texts and cut at the cell's edge (each character clipped to the cell, which
+// spares the list's repaint a saved and restored clipping region for every row).
 static int KP_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top, int right, int bottom,
                              const char* text) {
     if (dc == NULL || text == NULL) return 0;
@@ -29,15 +33,15 @@ static int KP_drawPlayerCell(PluginInstance* instance, HDC dc, int left, int top
     ScopedSelect selectFont(dc, font);
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     SetTextColor(dc, RGB(0, 0, 0));
-    char shown[128];
-    KP_shownPlayerText(text, shown, sizeof shown);
+    size_t length = strlen(text);
+    TextCoding coding = textCoding(text, length);
     RECT cell = {left, top, right, bottom};
     int x = left;
     int y = centredTextTop(dc, top, bottom);
-    for (const unsigned char* p = (const unsigned char*)shown; *p != '\0' && x < right; p++) {
-        ExtTextOutA(dc, x, y, ETO_CLIPPED, &cell, (const char*)p, 1, NULL);
-        INT width = 0;
-        if (GetCharWidth32A(dc, *p, *p, &width)) x += width;
+    for (size_t at = 0; at < length && x < right;) {
+        uint32_t character;
+        at += readCharacter(text + at, length - at, coding, &character);
+        if (character != '"') x += drawWideCharacter(dc, x, y, character, &cell);
     }
     return 1;
 }

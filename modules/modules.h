@@ -9,7 +9,8 @@ extern const GameModule kingpinModule;
 extern const GameModule halfLifeModule;
 extern const GameModule unrealModule;
 
-// The shown text of a Player cell that the list draws as it is.
+// The shown text of a Player cell that the list draws as it is: the cell decoded by the
+// panel's rule, in UTF-8.
 void plainPlayerCell(const char* cell, char* text, size_t size);
 
 #endif

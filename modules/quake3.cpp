@@ -3,6 +3,7 @@
 #include "core/game_kind.h"
 #include "core/gdi_scope.h"
 #include "core/scale.h"
+#include "core/wide_text.h"
 #include "games/quake3/quake3_reply.h"
 #include "modules/modules.h"
 #include "modules/player_cell.h"
@@ -40,13 +41,8 @@ public:
         ScopedSelect select(dc_, brush.get());
         Ellipse(dc_, left, top, right, bottom);
     }
-    int drawCharacter(int x, int y, unsigned char character) {
-        char text = (char)character;
-        TextOutA(dc_, x, y, &text, 1);
-        INT width = 0;
-        if (!GetCharWidth32A(dc_, character, character, &width)) return 0;
-        return width;
-    }
+    // The cell's clipping keeps every character inside it.
+    int drawCharacter(int x, int y, uint32_t character) { return drawWideCharacter(dc_, x, y, character, NULL); }
 
 private:
     HDC dc_;

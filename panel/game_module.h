@@ -34,7 +34,8 @@ typedef ReplyVerdict (*ParseDatagramFunc)(PluginInstance* instance, char* reply,
 typedef int (*CompareCellsFunc)(char* a, char* b, int column, int order);
 typedef int (*DrawPlayerCellFunc)(PluginInstance* instance, HDC dc, int left, int top, int right, int bottom,
                                   const char* text);
-// Writes the text a Player cell shows (at most size - 1 characters, terminated).
+// Writes the text a Player cell shows, decoded by the panel's rule (core/text.h) into
+// UTF-8: whole characters within size - 1 bytes, terminated.
 typedef void (*ShownPlayerCellFunc)(const char* cell, char* text, size_t size);
 
 enum { PLAYER_COLUMNS = 3 };

@@ -86,13 +86,13 @@ void setInt(NPVariant* result, int32_t value) {
     result->value.intValue = value;
 }
 
-// A copy in the browser's memory, as the result's receiver frees it.
+// A copy in the browser's memory, as the result's receiver frees it, decoded by the panel's
+// rule into UTF-8: a UTF-8 text passes unchanged, a Windows-1252 text is converted once.
 bool setString(NPVariant* result, const char* text, size_t length) {
-    size_t utf8Length = utf8LengthOfLatin1(text, length);
+    size_t utf8Length = decodedUtf8Length(text, length);
     char* copy = (char*)NPN_MemAlloc((uint32_t)utf8Length + 1);
     if (copy == NULL) return false;
-    latin1ToUtf8(text, length, copy);
-    copy[utf8Length] = '\0';
+    decodeToUtf8(text, length, copy, utf8Length + 1);
     result->type = NPVariantType_String;
     result->value.stringValue.UTF8Characters = copy;
     result->value.stringValue.UTF8Length = (uint32_t)utf8Length;
@@ -176,30 +176,40 @@ bool invokeRule(NPP npp, PluginInstance* record, const NPVariant* args, uint32_t
     return setList(npp, cells, 2, result);
 }
 
-// The Player cell as the list shows it: without colour codes, quotes or group marker.
+// The Player cell as the list shows it: without colour codes, quotes or group marker,
+// already decoded into UTF-8 (which setString passes unchanged).
 bool invokePlayer(NPP npp, PluginInstance* record, const NPVariant* args, uint32_t argCount, NPVariant* result) {
     int32_t position;
     if (!indexArgument(args, argCount, &position)) return false;
     int row = UI_shownRowAt(record, record->playersList, &record->players, position);
     if (row < 0) return false;
-    char name[256];
+    char name[3 * 256];
     record->game->shownPlayerCell(panelRowCell(&record->players, row, PLAYER_COLUMNS - 1), name, sizeof name);
     const char* cells[] = {panelRowCell(&record->players, row, 0), panelRowCell(&record->players, row, 1), name};
     return setList(npp, cells, PLAYER_COLUMNS, result);
+}
+
+// Whether a rule's name, decoded as the panel shows it, is the script's UTF-8 text.
+bool sameName(const char* rule, const NPString& text) {
+    size_t length = strlen(rule);
+    if (decodedUtf8Length(rule, length) != text.UTF8Length) return false;
+    if (textCoding(rule, length) == TEXT_UTF8) return memcmp(rule, text.UTF8Characters, length) == 0;
+    char decoded[3 * 256 + 1];
+    if (text.UTF8Length >= sizeof decoded) return false;
+    decodeToUtf8(rule, length, decoded, sizeof decoded);
+    return memcmp(decoded, text.UTF8Characters, text.UTF8Length) == 0;
 }
 
 // The value of the first shown rule of that name, or null.
 bool invokeRuleValue(PluginInstance* record, const NPVariant* args, uint32_t argCount, NPVariant* result) {
     if (argCount < 1 || args[0].type != NPVariantType_String) return false;
     const NPString& text = args[0].value.stringValue;
-    char name[256];
     setNull(result);
-    if (text.UTF8Characters == NULL || utf8ToLatin1(text.UTF8Characters, text.UTF8Length, name, sizeof name) < 0)
-        return true;
+    if (text.UTF8Characters == NULL) return true;
     int count = UI_shownRowCount(record, record->rulesList);
     for (int position = 0; position < count; position++) {
         int row = UI_shownRowAt(record, record->rulesList, &record->rules, position);
-        if (row >= 0 && strcmp(panelRowCell(&record->rules, row, 0), name) == 0) {
+        if (row >= 0 && sameName(panelRowCell(&record->rules, row, 0), text)) {
             const char* value = panelRowCell(&record->rules, row, 1);
             return setString(result, value, strlen(value));
         }

@@ -7,14 +7,17 @@ set -euo pipefail
 # fallbacks that fontconfig knows, Liberation Sans, else DejaVu Sans (the panel's text and
 # the README's screenshot then come out in another size). Wine's own font package does not
 # change that: its files are not where this Wine looks for them.
+# fonts-wqy-microhei: one small font of Chinese, Japanese and Korean characters (and the
+# star), which the Wine prefixes link to the face Wine draws the panel in (link_fonts in
+# wine-env.sh), as Windows links its faces to its own fonts of those scripts.
 # openarena-server, qstat and node with npm (for gamedig): real servers and independent
 # readers for the end-to-end tests.
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth imagemagick
           fontconfig fonts-liberation python3 openarena-server qstat clang libclang-rt-14-dev
-          ccache)  # ccache: a tree made anew, or another clone, takes its objects from the cache
+          ccache fonts-wqy-microhei)  # ccache: a tree made anew, or another clone, takes its objects from the cache
 # The 32-bit Wine runtime, qemu's emulation included, is scripts/x86-wine.sh's own: it makes
 # it in build/x86-wine the first time the tests or the 32-bit demo need it.
-faces=("Liberation Sans")
+faces=("Liberation Sans" "WenQuanYi Micro Hei")
 
 missing=()
 for package in "${packages[@]}"; do

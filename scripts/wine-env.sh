@@ -19,6 +19,29 @@ WINE64=/usr/lib/wine/wine64
 WINESERVER64=/usr/lib/wine/wineserver64
 FRAGSCOPE_SCREEN="${FRAGSCOPE_SCREEN:-1280x1024x24}"
 
+# Names in other scripts. Windows links its interface faces to its fonts of other scripts
+# (HKLM\...\FontLink\SystemLink): a character the face lacks is drawn in the first linked
+# font that has it. Wine has none of the faces the panel names ("Microsoft Sans Serif",
+# "Tahoma") and draws them in Liberation Sans (else DejaVu Sans): those two are linked to the
+# CJK font that scripts/setup.sh installs. (A link on a face Wine does not have makes Wine
+# draw that face in the linked font.) Written into the prefix's registry file while no
+# wineserver serves it.
+link_fonts() {  # PREFIX: answers 0 when its file has the links or now has them
+    local file="$1/system.reg" face
+    [ -f "$file" ] || return 0
+    for face in "Liberation Sans" "DejaVu Sans"; do
+        SECTION='[Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]' \
+        NAME="\"$face\"" DATA='str(7):"wqy-microhei.ttc,WenQuanYi Micro Hei\0"' awk '
+            BEGIN { section = ENVIRON["SECTION"]; name = ENVIRON["NAME"]; data = ENVIRON["DATA"] }
+            /^\[/ { inSection = (index($0, section) == 1) }
+            inSection && index($0, name "=") == 1 { next }
+            { print }
+            index($0, section) == 1 { print name "=" data; written = 1 }
+            END { if (!written) print "\n" section "\n" name "=" data }
+        ' "$file" > "$file.new" && mv "$file.new" "$file" || return 1
+    done
+}
+
 # Runs a command on a virtual screen of its own (Xvfb), of the size above.
 virtual_screen() {
     xvfb-run -a -s "-screen 0 $FRAGSCOPE_SCREEN" "$@"

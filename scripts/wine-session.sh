@@ -122,6 +122,7 @@ set_user_value() {  # PREFIX SECTION NAME DATA
 # windows are Wine's own. With --dpi, the display's DPI (Control Panel\Desktop\LogPixels).
 set_session_values() {  # PREFIX
     set_user_value "$1" 'Software\\Wine\\X11 Driver' Managed '"N"' || return 1
+    link_fonts "$1" || return 1
     [ -z "$dpi" ] || set_user_value "$1" 'Control Panel\\Desktop' LogPixels "$(printf 'dword:%08x' "$dpi")"
 }
 

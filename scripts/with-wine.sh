@@ -9,6 +9,11 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || echo "== creating the Wine prefix (once, 10 to 20 seconds)" >&2
+# The panel's faces linked to the CJK font (wine-env.sh), before the server reads the file.
+if [ -f "$WINEPREFIX/system.reg" ] && ! grep -q '^"Liberation Sans"=str(7):"wqy-microhei' "$WINEPREFIX/system.reg" \
+    && ! prefix_has_process "$WINEPREFIX" wineserver; then
+    link_fonts "$WINEPREFIX"
+fi
 # The server leaves this call (it goes on in the background) once it serves the prefix: a
 # Wine program started before that would start a server of its own, one that ends with the
 # prefix's last program, and the next program would wait for a new one.

@@ -7,6 +7,7 @@
 #include "core/browser.h"
 #include "core/gdi_scope.h"
 #include "core/text.h"
+#include "core/wide_text.h"
 #include "resources/resource.h"
 #include "ui/panel_layout.h"
 #include "ui/shared_images.h"
@@ -173,17 +174,21 @@ void UI_setMenuItemGrayed(HMENU menu, int position, int on) { writeMenuStateBits
 
 // ---- lists
 
-static int stringWidth(HWND list, const char* text) {
-    return (int)SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)text);
+// The lists take every text wide, decoded by the panel's rule, and measure it so.
+typedef WideText<DRAW_TEXT_SIZE> ColumnTitle;
+
+static int stringWidth(HWND list, const WCHAR* text) {
+    return (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)text);
 }
 
 static void insertColumn(HWND list, int column, const char* title, int letterWidth) {
-    LVCOLUMNA info;
+    ColumnTitle wide(title != NULL ? title : "");
+    LVCOLUMNW info;
     memset(&info, 0, sizeof info);
     info.mask = LVCF_TEXT | LVCF_WIDTH;
-    info.pszText = (LPSTR)(title != NULL ? title : "");
-    info.cx = stringWidth(list, info.pszText) + 2 * letterWidth;
-    SendMessageA(list, LVM_INSERTCOLUMNA, (WPARAM)column, (LPARAM)&info);
+    info.pszText = wide.text;
+    info.cx = stringWidth(list, wide.text) + 2 * letterWidth;
+    SendMessageW(list, LVM_INSERTCOLUMNW, (WPARAM)column, (LPARAM)&info);
 }
 
 static int atLeastZero(int value) { return value > 0 ? value : 0; }
@@ -207,7 +212,7 @@ static HWND createListWithColumns(HWND parent, int id, const PanelBox& place, co
     HWND list = createList(parent, id, place);
     if (list == NULL) return NULL;
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    int letter = stringWidth(list, "A");
+    int letter = stringWidth(list, L"A");
     for (int column = 0; column < columns; column++) insertColumn(list, column, titles[column], letter);
     return list;
 }
@@ -307,21 +312,9 @@ void UI_fitColumns(PluginInstance* instance) {
 
 // ---- sorting
 
-// Reads one cell into text (size bytes); a row that is not there reads as "".
-static void readCell(HWND list, int row, int column, char* text, int size) {
-    text[0] = '\0';
-    if (list == NULL || row < 0) return;
-    LVITEMA item;
-    memset(&item, 0, sizeof item);
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = size;
-    SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
-    text[size - 1] = '\0';
-}
-
 // The sort column's cells, read before the list sorts: a list is unstable while it
 // sorts, so the comparisons find their texts here by row key and never ask the list.
+// They are the panel data's bytes, which the list shows decoded: sorting stays a byte rule.
 struct SortCell {
     LPARAM key;
     char text[MODULE_CELL_SIZE];
@@ -339,22 +332,22 @@ static int compareKeys(const void* a, const void* b) {
     return first < second ? -1 : first > second ? 1 : 0;
 }
 
-// Reads every row's key and its cell of the column, each text at most textSize - 1
-// characters; answers 0 when there is no room for them.
-static int takeSnapshot(HWND list, int column, int textSize, SortSnapshot* snapshot) {
-    int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+// Reads every row's key and its cell of the column in the panel data, each text at most
+// textSize - 1 bytes; answers 0 when there is no room for them.
+static int takeSnapshot(HWND list, const PanelRows* rows, int column, int textSize, SortSnapshot* snapshot) {
+    int listRows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
     snapshot->count = 0;
-    snapshot->cells = rows > 0 ? (SortCell*)calloc((size_t)rows, sizeof(SortCell)) : NULL;
+    snapshot->cells = listRows > 0 ? (SortCell*)calloc((size_t)listRows, sizeof(SortCell)) : NULL;
     if (snapshot->cells == NULL) return 0;
-    for (int row = 0; row < rows; row++) {
+    for (int row = 0; row < listRows; row++) {
         SortCell* cell = &snapshot->cells[row];
-        LVITEMA item;
+        LVITEMW item;
         memset(&item, 0, sizeof item);
         item.mask = LVIF_PARAM;
         item.iItem = row;
-        if (!SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item)) continue;
+        if (!SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item)) continue;
         cell->key = item.lParam;
-        readCell(list, row, column, cell->text, textSize);
+        copyText(cell->text, (size_t)textSize, panelRowCell(rows, (int)item.lParam, column));
         snapshot->count++;
     }
     qsort(snapshot->cells, (size_t)snapshot->count, sizeof(SortCell), compareKeys);
@@ -390,21 +383,24 @@ int CALLBACK UI_comparePlayers(LPARAM key1, LPARAM key2, LPARAM parameter) {
     return instance->game->compareCells(text1, text2, instance->playersSortColumn, instance->playersSortOrder);
 }
 
-static void sortList(HWND list, int column, int textSize, PFNLVCOMPARE compare, PluginInstance* instance) {
+static void sortList(HWND list, const PanelRows* rows, int column, int textSize, PFNLVCOMPARE compare,
+                     PluginInstance* instance) {
     if (list == NULL) return;
     SortSnapshot snapshot;
     snapshot.instance = instance;
-    if (!takeSnapshot(list, column, textSize, &snapshot)) return;
+    if (!takeSnapshot(list, rows, column, textSize, &snapshot)) return;
     SendMessageA(list, LVM_SORTITEMS, (WPARAM)&snapshot, (LPARAM)compare);
     free(snapshot.cells);
 }
 
 static void sortPlayers(PluginInstance* instance) {
-    sortList(instance->playersList, instance->playersSortColumn, MODULE_CELL_SIZE, UI_comparePlayers, instance);
+    sortList(instance->playersList, &instance->players, instance->playersSortColumn, MODULE_CELL_SIZE,
+             UI_comparePlayers, instance);
 }
 
 static void sortRules(PluginInstance* instance) {
-    sortList(instance->rulesList, instance->rulesSortColumn, SORT_TEXT_SIZE, UI_compareRules, instance);
+    sortList(instance->rulesList, &instance->rules, instance->rulesSortColumn, SORT_TEXT_SIZE, UI_compareRules,
+             instance);
 }
 
 void UI_sortLists(PluginInstance* instance) {
@@ -433,8 +429,14 @@ static LRESULT drawPlayerNameCell(PluginInstance* instance, const NMLVCUSTOMDRAW
     memset(&bounds, 0, sizeof bounds);
     bounds.left = LVIR_BOUNDS;
     SendMessageA(instance->playersList, LVM_GETITEMRECT, (WPARAM)item, (LPARAM)&bounds);
-    char text[DRAW_TEXT_SIZE];
-    readCell(instance->playersList, item, PLAYER_NAME_COLUMN, text, DRAW_TEXT_SIZE);
+    // The cell's bytes from the panel data, by the row's key: the module decodes them.
+    LVITEMW row;
+    memset(&row, 0, sizeof row);
+    row.mask = LVIF_PARAM;
+    row.iItem = item;
+    row.lParam = -1;
+    SendMessageW(instance->playersList, LVM_GETITEMW, 0, (LPARAM)&row);
+    const char* text = panelRowCell(&instance->players, (int)row.lParam, PLAYER_NAME_COLUMN);
     int left = draw->nmcd.rc.left + bounds.left;
     int right = draw->nmcd.rc.right + bounds.left;
     if (instance->game->drawPlayerCell(instance, draw->nmcd.hdc, left, bounds.top, right, bounds.bottom, text))

@@ -5,24 +5,34 @@
 
 #include <string.h>
 
+#include "core/wide_text.h"
+
+// A cell as the list takes it: decoded by the panel's rule, wide. A cell of the panel data
+// is bounded only by its reply's datagram; the list takes its first 1023 units (a report
+// view shows fewer than 260 characters of a cell).
+enum { LIST_CELL_UNITS = 1024 };
+typedef WideText<LIST_CELL_UNITS> ListCell;
+
 // Inserts text at the top of list under the row's key and answers the new list row's index.
 static int insertKeyedRow(HWND list, const char* text, int key) {
-    LVITEMA item;
+    ListCell wide(text);
+    LVITEMW item;
     memset(&item, 0, sizeof item);
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = 0;
-    item.pszText = (LPSTR)text;
+    item.pszText = wide.text;
     item.lParam = (LPARAM)key;
-    return (int)SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    return (int)SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
 }
 
 static void setCellText(HWND list, int row, int column, const char* text) {
     if (row < 0) return;
-    LVITEMA item;
+    ListCell wide(text);
+    LVITEMW item;
     memset(&item, 0, sizeof item);
     item.iSubItem = column;
-    item.pszText = (LPSTR)text;
-    SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
+    item.pszText = wide.text;
+    SendMessageW(list, LVM_SETITEMTEXTW, (WPARAM)row, (LPARAM)&item);
 }
 
 // The rows the list has not been given yet, in the order they were taken. A list holds
@@ -54,10 +64,10 @@ int UI_shownRowCount(const PluginInstance* instance, HWND list) {
 
 int UI_shownRowAt(const PluginInstance* instance, HWND list, const PanelRows* rows, int position) {
     if (position < 0 || position >= UI_shownRowCount(instance, list)) return -1;
-    LVITEMA item;
+    LVITEMW item;
     memset(&item, 0, sizeof item);
     item.mask = LVIF_PARAM;
     item.iItem = position;
-    if (!SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item)) return -1;
+    if (!SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item)) return -1;
     return item.lParam >= 0 && item.lParam < rows->count ? (int)item.lParam : -1;
 }

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "resources/version.h"
 #include "core/gdi_scope.h"
+#include "core/wide_text.h"
 #include "ui/server_title.h"
 #include "ui/layout.h"
 #include "ui/panel_layout.h"
@@ -18,11 +19,17 @@ static const COLORREF PANEL_RED = RGB(255, 0, 0);
 enum {
     PING_LABEL_SIZE = 64,
     PLAYERS_LABEL_SIZE = 256,
+    PANEL_TEXT_SIZE = 256,  // UTF-16 units of the longest text drawn, its terminator included
+    HOST_UTF8_SIZE = 3 * 128 + 1,  // a 128-byte field in UTF-8: at most three bytes for each of its 127
 };
 
+// Every text is drawn wide, decoded by the panel's rule (core/wide_text.h).
+typedef WideText<PANEL_TEXT_SIZE> PanelText;
+
 static void drawText(HDC dc, UINT align, int x, int y, const char* text) {
+    PanelText wide(text);
     SetTextAlign(dc, align);
-    TextOutA(dc, x, y, text, (int)strlen(text));
+    TextOutW(dc, x, y, wide.text, wide.length);
 }
 
 // The logo drawn for the instance's DPI, else the bitmap made for 96.
@@ -36,14 +43,10 @@ static void drawLogo(HDC dc, const PluginInstance* instance, const PanelBox& blo
            SRCCOPY);
 }
 
-// The width of text as the sum of its characters' widths in the selected font.
+// The width of text as drawn in the selected font.
 static int labelWidth(HDC dc, const char* text) {
-    int total = 0;
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
-        INT width = 0;
-        if (GetCharWidth32A(dc, *p, *p, &width)) total += width;
-    }
-    return total;
+    PanelText wide(text);
+    return wideTextWidth(dc, wide.text, wide.length);
 }
 
 // Ping and players, right-aligned at the top: only while the lists show a reply.
@@ -66,8 +69,14 @@ static void drawReplyFigures(HDC dc, const PluginInstance* instance, int right, 
 
 void UI_paintPanel(PluginInstance* instance) {
     HWND hwnd = instance->hwnd;
+    // The server's name and the page's address are decoded each by itself before the title
+    // is put together, which cuts it in UTF-8 at a character's edge.
+    char host[HOST_UTF8_SIZE], server[HOST_UTF8_SIZE], port[HOST_UTF8_SIZE];
+    decodeToUtf8(instance->hostName, strnlen(instance->hostName, sizeof instance->hostName), host, sizeof host);
+    decodeToUtf8(instance->server, strnlen(instance->server, sizeof instance->server), server, sizeof server);
+    decodeToUtf8(instance->port, strlen(instance->port), port, sizeof port);
     char title[SERVER_TITLE_SIZE];
-    composeServerTitle(title, sizeof title, instance->hostName, instance->server, instance->port);
+    composeServerTitle(title, sizeof title, host, server, port);
     RECT client;
     if (!GetClientRect(hwnd, &client)) memset(&client, 0, sizeof client);
     int right = client.right;

@@ -3,6 +3,8 @@
 // of the resources; at any other DPI they are drawn here at their scaled size, so nothing
 // is stretched. The process's DPI awareness is the browser's: the plug-in never sets it.
 
+#include <string.h>
+
 #include "core/browser.h"
 #include "core/gdi_scope.h"
 #include "core/scale.h"
@@ -32,11 +34,19 @@ static int windowDpi(HWND hwnd) {
 // The character height of the stock ANSI_VAR_FONT at 96 DPI (its cells are 12 pixels high).
 enum { PANEL_CHARACTER_HEIGHT = 11 };
 
-// The stock ANSI_VAR_FONT's face and look at the size it has at 96 DPI, scaled.
+// The panel's face: the TrueType twin of the stock ANSI_VAR_FONT's "MS Sans Serif", a
+// bitmap face of one code page. Windows links "Microsoft Sans Serif" to its fonts of other
+// scripts (FontLink\SystemLink), so that names in any script are drawn with real glyphs.
+static const char PANEL_FACE[] = "Microsoft Sans Serif";
+
+// The stock ANSI_VAR_FONT's look at the size it has at 96 DPI, scaled, in the panel's face.
 static int stockFontAt(int dpi, LOGFONTA* font) {
     if (!GetObjectA(GetStockObject(ANSI_VAR_FONT), sizeof *font, font)) return 0;
     font->lfHeight = -MulDiv(PANEL_CHARACTER_HEIGHT, dpi, BASE_DPI);
     font->lfWidth = 0;
+    font->lfCharSet = DEFAULT_CHARSET;
+    font->lfOutPrecision = OUT_TT_PRECIS;
+    memcpy(font->lfFaceName, PANEL_FACE, sizeof PANEL_FACE);
     return 1;
 }
 

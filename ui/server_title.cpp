@@ -7,12 +7,23 @@
 static const char HOST_SEPARATOR[] = " - ";
 static const char ELLIPSIS[] = "...";
 
+// Appends src to the terminated text in dst (size bytes), cut at the buffer's end on a
+// character's edge.
+static void appendWhole(char* dst, size_t size, const char* src) {
+    size_t used = strnlen(dst, size - 1);
+    size_t length = src != NULL ? strlen(src) : 0;
+    size_t taken = utf8Prefix(src, length, size - 1 - used);
+    if (taken > 0) memcpy(dst + used, src, taken);
+    dst[used + taken] = '\0';
+}
+
 void composeServerTitle(char* dst, size_t size, const char* host, const char* server, const char* port) {
     if (dst == NULL || size == 0) return;
     char address[SERVER_TITLE_SIZE];
-    copyText(address, sizeof address, server);
-    appendText(address, sizeof address, ":");
-    appendText(address, sizeof address, port);
+    address[0] = '\0';
+    appendWhole(address, sizeof address, server);
+    appendWhole(address, sizeof address, ":");
+    appendWhole(address, sizeof address, port);
 
     dst[0] = '\0';
     size_t hostLength = host == NULL ? 0 : strlen(host);
@@ -20,13 +31,15 @@ void composeServerTitle(char* dst, size_t size, const char* host, const char* se
         size_t fixed = strlen(address) + (sizeof HOST_SEPARATOR - 1);
         size_t room = size - 1 > fixed ? size - 1 - fixed : 0;
         if (hostLength <= room) {
-            copyText(dst, size, host);
+            appendWhole(dst, size, host);
         } else if (room > sizeof ELLIPSIS - 1) {
             // Keep the address readable: the server's own name gives way first.
-            copyText(dst, size, host, room - (sizeof ELLIPSIS - 1));
-            appendText(dst, size, ELLIPSIS);
+            size_t taken = utf8Prefix(host, hostLength, room - (sizeof ELLIPSIS - 1));
+            memcpy(dst, host, taken);
+            dst[taken] = '\0';
+            appendWhole(dst, size, ELLIPSIS);
         }
-        if (dst[0] != '\0') appendText(dst, size, HOST_SEPARATOR);
+        if (dst[0] != '\0') appendWhole(dst, size, HOST_SEPARATOR);
     }
-    appendText(dst, size, address);
+    appendWhole(dst, size, address);
 }

@@ -83,9 +83,19 @@ int KP_compareCells(char* a, char* b, int column, int order) {
 
 void KP_shownPlayerText(const char* cell, char* text, size_t size) {
     if (text == NULL || size == 0) return;
+    const char* name = cell != NULL ? cell : "";
+    size_t length = strlen(name);
+    TextCoding coding = textCoding(name, length);
     size_t used = 0;
-    for (const char* p = cell != NULL ? cell : ""; *p != '\0' && used + 1 < size; p++) {
-        if (*p != '"') text[used++] = *p;
+    for (size_t at = 0; at < length;) {
+        uint32_t character;
+        at += readCharacter(name + at, length - at, coding, &character);
+        if (character == '"') continue;
+        char bytes[4];
+        size_t count = (size_t)utf8OfCharacter(character, bytes);
+        if (used + count >= size) break;
+        memcpy(text + used, bytes, count);
+        used += count;
     }
     text[used] = '\0';
 }

@@ -16,8 +16,9 @@ int KP_parseReply(char* text, ReplySink& sink);
 // letters and digits alone, case ignored. The texts may be rewritten.
 int KP_compareCells(char* a, char* b, int column, int order);
 
-// The text a Player cell shows: the name without its double quotes, at most size - 1
-// characters and terminated.
+// The text a Player cell shows: the name without its double quotes, read by the panel's
+// decoding rule (core/text.h) and written in UTF-8, whole characters only within size - 1
+// bytes, terminated.
 void KP_shownPlayerText(const char* cell, char* text, size_t size);
 
 #endif

@@ -334,6 +334,10 @@ void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCa
     canvas.setTextColour(QUAKE_COLOURS[0]);
     int x = left, indent = 0;
     const char* p = text;
+    const char* end = text + strlen(text);
+    // The cell reads by the panel's rule as a whole; colour codes, markers and quotes are
+    // ASCII, which no character of either coding holds as a part.
+    TextCoding coding = textCoding(text, (size_t)(end - text));
     while (*p != '\0') {
         if (p[0] == '^' && isDigit(p[1])) {
             canvas.setTextColour(QUAKE_COLOURS[p[1] - '0']);
@@ -356,23 +360,31 @@ void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCa
         } else if (p[0] == '"') {
             p++;
         } else {
-            x += canvas.drawCharacter(x + indent, top, (unsigned char)p[0]);
-            p++;
+            uint32_t character;
+            p += readCharacter(p, (size_t)(end - p), coding, &character);
+            x += canvas.drawCharacter(x + indent, top, character);
         }
     }
 }
 
 namespace {
 
-// Keeps the characters a walk paints, in a bounded buffer.
+// Keeps the characters a walk paints, in UTF-8, in a bounded buffer: whole characters only.
 class TextCanvas : public Q3CellCanvas {
 public:
-    TextCanvas(char* text, size_t size) : text_(text), size_(size), used_(0) { text_[0] = '\0'; }
+    TextCanvas(char* text, size_t size) : text_(text), size_(size), used_(0), full_(0) { text_[0] = '\0'; }
     void setTextColour(uint32_t) {}
     void drawDot(uint32_t, int, int, int, int) {}
-    int drawCharacter(int, int, unsigned char character) {
-        if ((used_ == 0 && character == ' ') || used_ + 1 >= size_) return 0;
-        text_[used_++] = (char)character;
+    int drawCharacter(int, int, uint32_t character) {
+        if ((used_ == 0 && character == ' ') || full_) return 0;
+        char bytes[4];
+        int count = utf8OfCharacter(character, bytes);
+        if (used_ + (size_t)count >= size_) {
+            full_ = 1;  // a later, shorter character would not follow the one left out
+            return 0;
+        }
+        memcpy(text_ + used_, bytes, (size_t)count);
+        used_ += (size_t)count;
         text_[used_] = '\0';
         return 1;
     }
@@ -381,6 +393,7 @@ private:
     char* text_;
     size_t size_;
     size_t used_;
+    int full_;
 };
 
 }  // namespace

@@ -87,8 +87,9 @@ public:
     virtual void setTextColour(uint32_t colour) = 0;
     // A filled circle inside the square from (left, top) to (right, bottom).
     virtual void drawDot(uint32_t colour, int left, int top, int right, int bottom) = 0;
-    // Paints one character with its top left corner at (x, y) and answers its width.
-    virtual int drawCharacter(int x, int y, unsigned char character) = 0;
+    // Paints one character, a code point, with its top left corner at (x, y) and answers
+    // its width.
+    virtual int drawCharacter(int x, int y, uint32_t character) = 0;
 
 protected:
     ~Q3CellCanvas() {}
@@ -99,12 +100,13 @@ enum { Q3_DOT_GAP = 3 };
 
 // Paints a Player cell: colour codes become text colours, a sort-key prefix becomes
 // its marker's dot (half the row high, dotGap before the name), double quotes are
-// hidden. Never reads past the text's end.
+// hidden, and every other character is read by the panel's decoding rule (core/text.h),
+// decided for the whole cell. Never reads past the text's end.
 void Q3_walkPlayerCell(const char* text, int left, int top, int bottom, Q3CellCanvas& canvas,
                        int dotGap = Q3_DOT_GAP);
 
 // The text a Player cell shows: the characters its walk paints, without the blanks
-// before the first, at most size - 1 of them and terminated.
+// before the first, in UTF-8, whole characters only within size - 1 bytes, terminated.
 void Q3_shownPlayerText(const char* cell, char* text, size_t size);
 
 #endif

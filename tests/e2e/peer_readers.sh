@@ -34,19 +34,20 @@ fi
 GAMEDIG=(node "$PEERS_DIR/node_modules/.bin/gamedig")
 
 start_demo_servers "" --quake3 0 --kingpin 0 --halflife 0 --unreal 0 --halflife-legacy 0 --halflife-current 0 \
-    --still --no-delay
+    --halflife-names 0 --still --no-delay
 
 {
     echo "<embed type=\"application/x-fragscope-halflife\" server=\"127.0.0.1:$(port halflife)\" width=\"560\" height=\"240\">"
     echo "<embed type=\"application/x-fragscope-halflife\" server=\"127.0.0.1:$(port halflife-legacy)\" width=\"560\" height=\"240\">"
     echo "<embed type=\"application/x-fragscope-halflife\" server=\"127.0.0.1:$(port halflife-current)\" width=\"560\" height=\"240\">"
     echo "<embed type=\"application/x-fragscope-unreal\" server=\"127.0.0.1:$(port unreal)\" width=\"560\" height=\"240\">"
+    echo "<embed type=\"application/x-fragscope-halflife\" server=\"127.0.0.1:$(port halflife-names)\" width=\"560\" height=\"240\">"
 } > "$WORK/page.html"
 status=0
 on_display "${WINE[@]}" "$VIEWER" --json --seconds 3 "$DLL" "$WORK/page.html" > "$WORK/page.json" \
     2> "$WORK/viewer.err" || status=$?
 check_viewer_exit "$status" "$WORK/viewer.err"
-check "every panel accepted its server's replies" test "$(grep -c '"status": ""' "$WORK/page.json")" = 4
+check "every panel accepted its server's replies" test "$(grep -c '"status": ""' "$WORK/page.json")" = 5
 
 PEERS="$ROOT/tests/e2e/peer_rows.py"
 # read EMBED WHAT GAME READER COMMAND...: one reader's rows of one server, against the panel's.
@@ -59,6 +60,10 @@ read_by() {
     if "$PYTHON" "$PEERS" "$kind" "$out" "$game" > "$WORK/$embed-$kind.rows" 2>> "$out.err"; then
         local loose=()
         [ "$kind" = gamedig ] || [ "$game" = unreal ] && loose=(--loose)
+        # quakestat prints no text beyond ASCII as it came (the Half Life server's names
+        # in other scripts): the panel's are compared as quakestat prints them; gamedig
+        # reads them all.
+        [ "$kind" = quakestat ] && loose+=(--quakestat)
         check "$what: $reader reads the panel's rows" \
             "$PYTHON" "$PEERS" compare "$WORK/$embed.panel" "$WORK/$embed-$kind.rows" "${loose[@]}" "${NOT_COMPARED[@]}"
     else
@@ -73,6 +78,10 @@ read_by 0 "Half Life, both protocols" halflife "gamedig hld" "${GAMEDIG[@]}" --t
 read_by 1 "Half Life, legacy protocol" halflife "quakestat -hls" quakestat -hls "$(hl halflife-legacy)" -R -P -raw $'\t'
 read_by 2 "Half Life, current protocol" halflife "quakestat -hla2s" quakestat -hla2s "$(hl halflife-current)" -R -P -raw $'\t'
 read_by 2 "Half Life, current protocol" halflife "gamedig hld" "${GAMEDIG[@]}" --type hld --host 127.0.0.1 --port "$(port halflife-current)" --requestRules
+# Today's Half Life server sends UTF-8 (a name, players and a rule in other scripts):
+# gamedig decodes it as the panel does, and its strings are the panel's (quakestat, which
+# prints no text beyond ASCII as it came, is left out here).
+read_by 4 "Half Life, names in other scripts" halflife "gamedig hld" "${GAMEDIG[@]}" --type hld --host 127.0.0.1 --port "$(port halflife-names)" --requestRules
 # Both readers ask \status\, whose \basic\ part (gamename, location, and gamever and
 # minnetver once more) the panel does not ask for: the rules compare as sets. quakestat
 # keeps hostport for the address it shows.

@@ -4,9 +4,12 @@
     peer_rows.py panel VIEWER_JSON EMBED_INDEX           rules and players of one panel
     peer_rows.py quakestat RAW_OUTPUT GAME               the same from `quakestat -raw TAB`
     peer_rows.py gamedig JSON_OUTPUT GAME                the same from gamedig's JSON
-    peer_rows.py compare A B [--loose] [RULE...]         exit 1 when two such files differ
+    peer_rows.py compare A B [--loose] [--quakestat] [RULE...]
+                                                         exit 1 when two such files differ
                                                          (the RULEs not compared; --loose:
-                                                         rules as gamedig keeps them)
+                                                         rules as gamedig keeps them;
+                                                         --quakestat: texts beyond ASCII as
+                                                         quakestat prints them)
 
 Each prints one JSON object: {"hostName", "rules": [[name, value]...], "players": [[...]...]},
 players as (score, name) with the game's extra column, sorted, so readers line up.
@@ -108,6 +111,29 @@ def plain(value):
     return str(value)
 
 
+def quakestat_text(text):
+    """A text as quakestat prints it (the panel's UTF-8 bytes read one a character): a byte
+    from 0x80 loses its high bit, and of what is left the Quake font's digits (0x12 to
+    0x1B) print as digits and other control bytes not at all. Letters compare in either
+    case: quakestat changes the case of some."""
+    out = []
+    for c in text:
+        b = ord(c)
+        if b >= 0x80:
+            b &= 0x7F
+            if 0x12 <= b <= 0x1B:
+                out.append(chr(ord("0") + b - 0x12))
+            elif b >= 0x20:
+                out.append(chr(b))
+        else:
+            out.append(c)
+    return "".join(out).upper()
+
+
+def as_quakestat(rows):
+    return sorted([quakestat_text(t) for t in r] for r in rows)
+
+
 def loosely(rows):
     """Rules as gamedig keeps them: names and truth values in small letters, each once."""
     return sorted(set((r[0].lower(), r[1].lower() if r[1].lower() in ("true", "false") else r[1]) for r in rows))
@@ -123,6 +149,11 @@ def compare(a_path, b_path, only_a=()):
     loose = "--loose" in only_a
     a["rules"] = [r for r in a["rules"] if r[0] not in only_a]
     b["rules"] = [r for r in b["rules"] if r[0] not in only_a]
+    if "--quakestat" in only_a:
+        # quakestat reads no text beyond ASCII: the panel's texts as it prints them.
+        a["hostName"], b["hostName"] = quakestat_text(a["hostName"]), quakestat_text(b["hostName"])
+        for key in ("rules", "players"):
+            a[key], b[key] = as_quakestat(a[key]), as_quakestat(b[key])
     if loose:
         a["rules"], b["rules"] = loosely(a["rules"]), loosely(b["rules"])
     ok = True

@@ -19,7 +19,7 @@ public:
         checkColour(colour);
         FUZZ_CHECK(left <= right && top_ <= top && top <= bottom && bottom <= bottom_);
     }
-    int drawCharacter(int, int y, unsigned char character) {
+    int drawCharacter(int, int y, uint32_t character) {
         FUZZ_CHECK(character != '\0');
         FUZZ_CHECK(y == top_);
         characters++;

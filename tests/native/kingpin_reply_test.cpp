@@ -142,6 +142,9 @@ TEST(KingpinCell, ShownTextLeavesOutTheQuotes) {
         {"plain", 32, "plain"},
         {"\"Nicky Blue\"", 6, "Nicky"},  // bounded by the buffer
         {"\"\"", 32, ""},
+        {"\"Zo\xEB\"", 32, "Zo\xC3\xAB"},                          // Windows-1252, read as such
+        {"\"\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0\"", 32, "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0"},  // UTF-8 as it is
+        {"\"\xD0\x94\xD0\xB8\"", 4, "\xD0\x94"},                  // never half a character
     };
     for (const auto& c : cases) {
         char shown[32];

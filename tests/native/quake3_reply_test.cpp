@@ -405,10 +405,12 @@ struct PaintedCell : Q3CellCanvas {
     std::string text;
     void setTextColour(uint32_t) override {}
     void drawDot(uint32_t colour, int, int, int, int) override { dots.push_back(colour); }
-    int drawCharacter(int, int, unsigned char character) override {
+    int drawCharacter(int, int, uint32_t character) override {
         text += (char)character;
+        calls++;
         return 8;
     }
+    int calls = 0;
 };
 
 TEST(Quake3Osp, EveryScoreSortsByItsNumberAndPaintsItsMarker) {
@@ -588,9 +590,9 @@ public:
         snprintf(text, sizeof text, "dot %s %d,%d-%d,%d", hex(colour).c_str(), left, top, right, bottom);
         calls.push_back(text);
     }
-    int drawCharacter(int x, int y, unsigned char character) override {
+    int drawCharacter(int x, int y, uint32_t character) override {
         char text[32];
-        snprintf(text, sizeof text, "char %c %d,%d", character, x, y);
+        snprintf(text, sizeof text, "char %c %d,%d", (int)character, x, y);
         calls.push_back(text);
         return 10;
     }
@@ -657,6 +659,30 @@ TEST(Quake3Cell, BackslashNearTheEndStopsTheWalk) {
         for (const std::string& call : canvas.calls) dot = dot || call.compare(0, 3, "dot") == 0;
         EXPECT_EQ(n >= 9, dot) << n;
     }
+}
+
+// The walk reads the cell by the panel's rule, decided for the whole cell: each character
+// once, as its code point; the shown text is UTF-8, cut only between characters.
+TEST(Quake3Cell, TheWalkPaintsCharactersOfEitherCoding) {
+    struct {
+        const char* cell;
+        size_t size;
+        const char* shown;
+    } cases[] = {
+        {"^1\xD0\x94\xD0\xB8^7\xD0\xBC\xD0\xB0", 64, "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0"},  // Дима in UTF-8
+        {"\"^1Zo\xEB\"", 64, "Zo\xC3\xAB"},                                        // Zoë in Windows-1252
+        {"\\20012R \"\xE5\xB0\x8F\xE6\x98\x8E\"", 64, "\xE5\xB0\x8F\xE6\x98\x8E"},  // 小明 after a marker
+        {"\xE5\xB0\x8F\xE6\x98\x8E", 6, "\xE5\xB0\x8F"},                        // 小 fits, 明 does not
+        {"\xE5\xB0\x8F", 3, ""},
+    };
+    for (const auto& c : cases) {
+        char shown[64];
+        Q3_shownPlayerText(c.cell, shown, c.size);
+        EXPECT_STREQ(c.shown, shown) << c.cell;
+    }
+    PaintedCell painted;
+    Q3_walkPlayerCell("^1\xD0\x94\xF0\x9F\x98\x80", 0, 0, 16, painted);
+    EXPECT_EQ(2, painted.calls) << "two characters, each painted once";
 }
 
 TEST(Quake3Cell, ShownTextIsWhatTheWalkPaints) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/text.h"
 #include "ui/server_title.h"
 
 namespace {
@@ -57,6 +58,20 @@ TEST(ServerTitle, ATitleThatJustFitsIsNotCut) {
     std::string cut = title(longer.c_str(), server.c_str(), "31510");
     EXPECT_EQ(255u, cut.size());
     EXPECT_NE(std::string::npos, cut.find("... - "));
+}
+
+// A name in UTF-8 is cut before a character, never inside one: the title stays UTF-8.
+TEST(ServerTitle, CutsUtf8NamesAtACharactersEdge) {
+    std::string host;
+    for (int i = 0; i < 127; i++) host += "\xD0\x94";  // Д, two bytes
+    std::string server(100, 's');
+    std::string text = title(host.c_str(), server.c_str(), "27015");
+    EXPECT_EQ(TEXT_UTF8, textCoding(text.data(), text.size()));
+    EXPECT_NE(std::string::npos, text.find("\xD0\x94... - " + server + ":27015"));
+    for (size_t size = 4; size < 40; size++) {
+        std::string small = title(host.c_str(), "s", "1", size);
+        EXPECT_EQ(TEXT_UTF8, textCoding(small.data(), small.size())) << size;
+    }
 }
 
 TEST(ServerTitle, SmallBuffersStayTerminated) {

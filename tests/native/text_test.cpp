@@ -93,37 +93,81 @@ TEST(WholeNumber, OnlyATextThatIsExactlyANumber) {
     }
 }
 
-TEST(Latin1AndUtf8, RoundTripEveryByte) {
-    char latin1[255];
-    for (int i = 0; i < 255; i++) latin1[i] = (char)(i + 1);
-    size_t length = utf8LengthOfLatin1(latin1, sizeof latin1);
-    EXPECT_EQ(127u + 2u * 128u, length);
-    std::string utf8(length, '\0');
-    latin1ToUtf8(latin1, sizeof latin1, &utf8[0]);
-    EXPECT_EQ("\xC3\xA9", utf8.substr(127 + 2 * (0xE9 - 0x80), 2)) << "e acute";
-    char back[256];
-    ASSERT_EQ(255, utf8ToLatin1(utf8.data(), utf8.size(), back, sizeof back));
-    EXPECT_EQ(0, memcmp(latin1, back, sizeof latin1));
-    EXPECT_EQ('\0', back[255]);
+// The decoding rule, case by case: the coding it picks, the UTF-16 the panel draws and the
+// UTF-8 scripts get.
+TEST(DecodingRule, TableOfCases) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextCoding coding;
+        std::u16string utf16;
+        std::string utf8;
+    } cases[] = {
+        {"ASCII", "Crowbar", TEXT_UTF8, u"Crowbar", "Crowbar"},
+        {"empty", "", TEXT_UTF8, u"", ""},
+        {"Windows-1252 e acute (0xE9)", "Zo\xEB Caf\xE9", TEXT_WINDOWS_1252, u"Zo\u00EB Caf\u00E9",
+         "Zo\xC3\xAB Caf\xC3\xA9"},
+        {"UTF-8 Cyrillic", "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0", TEXT_UTF8, u"\u0414\u0438\u043C\u0430",
+         "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0"},
+        {"UTF-8 CJK and a star", "\xE5\xB0\x8F\xE6\x98\x8E\xE2\x98\x85", TEXT_UTF8, u"\u5C0F\u660E\u2605",
+         "\xE5\xB0\x8F\xE6\x98\x8E\xE2\x98\x85"},
+        {"4-byte emoji", "gg \xF0\x9F\x98\x80", TEXT_UTF8, u"gg \U0001F600", "gg \xF0\x9F\x98\x80"},
+        {"the last character, U+10FFFF", "\xF4\x8F\xBF\xBF", TEXT_UTF8, u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+        {"a sequence cut at the end of a cell", "Zo\xC3", TEXT_WINDOWS_1252, u"Zo\u00C3", "Zo\xC3\x83"},
+        {"an emoji cut short", "\xF0\x9F\x98", TEXT_WINDOWS_1252, u"\u00F0\u0178\u02DC",
+         "\xC3\xB0\xC5\xB8\xCB\x9C"},
+        {"a continuation byte alone", "a\xA9", TEXT_WINDOWS_1252, u"a\u00A9", "a\xC2\xA9"},
+        {"overlong slash (0xC0 0xAF)", "\xC0\xAF", TEXT_WINDOWS_1252, u"\u00C0\u00AF", "\xC3\x80\xC2\xAF"},
+        {"overlong 3-byte form", "\xE0\x80\xAF", TEXT_WINDOWS_1252, u"\u00E0\u20AC\u00AF",
+         "\xC3\xA0\xE2\x82\xAC\xC2\xAF"},
+        {"a surrogate (U+D800)", "\xED\xA0\x80", TEXT_WINDOWS_1252, u"\u00ED\u00A0\u20AC",
+         "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", TEXT_WINDOWS_1252, u"\u00F4\uFFFD\u20AC\u20AC",
+         "\xC3\xB4\xEF\xBF\xBD\xE2\x82\xAC\xE2\x82\xAC"},
+        {"bytes 0x80-0x9F as Windows-1252 maps them", "\x80\x85\x8A\x91\x92\x99\x9F", TEXT_WINDOWS_1252,
+         u"\u20AC\u2026\u0160\u2018\u2019\u2122\u0178", "\xE2\x82\xAC\xE2\x80\xA6\xC5\xA0\xE2\x80\x98\xE2\x80\x99\xE2\x84\xA2\xC5\xB8"},
+        {"the five bytes Windows-1252 leaves out", "\x81\x8D\x8F\x90\x9D", TEXT_WINDOWS_1252,
+         u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"UTF-8 with one stray Latin-1 byte", "\xD0\x94 \xE9", TEXT_WINDOWS_1252, u"\u00D0\u201D \u00E9",
+         "\xC3\x90\xE2\x80\x9D \xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.coding, textCoding(c.bytes.data(), c.bytes.size())) << c.what;
+        char16_t wide[64];
+        size_t units = decodeToUtf16(c.bytes.data(), c.bytes.size(), wide, 64);
+        EXPECT_EQ(c.utf16, std::u16string(wide, units)) << c.what;
+        EXPECT_EQ(u'\0', wide[units]) << c.what;
+        char utf8[64];
+        size_t bytes = decodeToUtf8(c.bytes.data(), c.bytes.size(), utf8, sizeof utf8);
+        EXPECT_EQ(c.utf8, std::string(utf8, bytes)) << c.what;
+        EXPECT_EQ(c.utf8.size(), decodedUtf8Length(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_EQ(TEXT_UTF8, textCoding(utf8, bytes)) << "decoding twice changes nothing: " << c.what;
+    }
 }
 
-TEST(Latin1AndUtf8, Utf8ThatLatin1CannotHoldOrThatDoesNotFit) {
-    struct {
-        std::string utf8;
-        size_t size;
-        int result;
-    } cases[] = {
-        {"sv_hostname", 32, 11},
-        {"", 1, 0},
-        {"\xE2\x82\xAC", 32, -1},  // the euro sign
-        {"\xC3", 32, -1},          // cut short
-        {"\xC3(", 32, -1},         // no continuation byte
-        {"\x80", 32, -1},
-        {"abcd", 4, -1},  // no room for the terminator
-        {"abc", 4, 3},
-    };
-    for (const auto& c : cases) {
-        char out[32];
-        EXPECT_EQ(c.result, utf8ToLatin1(c.utf8.data(), c.utf8.size(), out, c.size)) << c.utf8;
-    }
+// A buffer too small takes whole characters only: no half surrogate pair, no cut sequence.
+TEST(DecodingRule, ShortBuffersTakeWholeCharacters) {
+    const std::string emoji = "a\xF0\x9F\x98\x80";  // a, U+1F600
+    char16_t wide[4];
+    EXPECT_EQ(1u, decodeToUtf16(emoji.data(), emoji.size(), wide, 3));  // a, and no room for the pair
+    EXPECT_EQ(u"a", std::u16string(wide));
+    EXPECT_EQ(3u, decodeToUtf16(emoji.data(), emoji.size(), wide, 4));
+    char utf8[8];
+    EXPECT_EQ(1u, decodeToUtf8(emoji.data(), emoji.size(), utf8, 5));
+    EXPECT_STREQ("a", utf8);
+    EXPECT_EQ(5u, decodeToUtf8(emoji.data(), emoji.size(), utf8, 6));
+    const std::string latin1 = "\xE9\xE9";  // two e acutes, two bytes each in UTF-8
+    EXPECT_EQ(2u, decodeToUtf8(latin1.data(), latin1.size(), utf8, 4));
+    EXPECT_EQ(0u, decodeToUtf16(latin1.data(), latin1.size(), wide, 1));
+    EXPECT_EQ(u'\0', wide[0]);
+}
+
+TEST(DecodingRule, Utf8PrefixNeverCutsInsideACharacter) {
+    const std::string text = "Zo\xC3\xAB \xE5\xB0\x8F";  // Zoë 小
+    EXPECT_EQ(2u, utf8Prefix(text.data(), text.size(), 3));  // inside ë: back to its start
+    EXPECT_EQ(4u, utf8Prefix(text.data(), text.size(), 4));
+    EXPECT_EQ(5u, utf8Prefix(text.data(), text.size(), 6));  // inside 小
+    EXPECT_EQ(5u, utf8Prefix(text.data(), text.size(), 7));
+    EXPECT_EQ(8u, utf8Prefix(text.data(), text.size(), 8));
+    EXPECT_EQ(8u, utf8Prefix(text.data(), text.size(), 100));
 }

@@ -247,6 +247,8 @@ TEST(ViewerJson, TextsAreEscapedAndTurnedIntoUtf8) {
         {"\x80 caf\xE9", "\xE2\x82\xAC caf\xC3\xA9"},
         {"\x81", "\xEF\xBF\xBD"},
         {"^1Red", "^1Red"},
+        {"\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0 \xE5\xB0\x8F", "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0 \xE5\xB0\x8F"},  // UTF-8 as it is
+        {"Zo\xC3", "Zo\xC3\x83"},  // a cut sequence: Windows-1252
     };
     for (const auto& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.text;
     EXPECT_EQ(jsonString(NULL), "");

@@ -5,13 +5,14 @@
 
 const char DEMO_USAGE[] =
     "usage: fragscope-demo-servers [--quake3 PORT] [--kingpin PORT] [--halflife PORT] [--unreal PORT]\n"
-    "                              [--halflife-legacy PORT] [--halflife-current PORT]\n"
+    "                              [--halflife-legacy PORT] [--halflife-current PORT] [--halflife-names PORT]\n"
     "                              [--ports-file FILE] [--seed N] [--no-delay] [--still] [--verbose]\n"
     "                              [--per-game N] [--delays MS[,MS...]] [--players N]\n"
     "  Serves four demo game servers on 127.0.0.1 (0 picks a free port). Unreal Tournament\n"
     "  answers queries on the port after its game port, as the real server does. The Half\n"
     "  Life server speaks both query protocols; --halflife-legacy and --halflife-current add\n"
-    "  a server that speaks only the legacy or only the current one. --still keeps every\n"
+    "  a server that speaks only the legacy or only the current one; --halflife-names a server\n"
+    "  of both whose name, players and a rule are UTF-8 in other scripts. --still keeps every\n"
     "  score, ping and time as it starts, so that several readers see the same rows.\n"
     "  --per-game N serves N servers of each game, the first on the game's port and the\n"
     "  others on free ports. --delays gives every server a fixed reply delay in ms, the k-th\n"
@@ -60,6 +61,7 @@ bool parseDemoOptions(int argc, const char* const* argv, DemoOptions& options, s
             if (arg == gameWords[g]) port = &options.ports[g];
         if (arg == "--halflife-legacy") port = &options.legacyHalfLifePort;
         if (arg == "--halflife-current") port = &options.currentHalfLifePort;
+        if (arg == "--halflife-names") port = &options.namesHalfLifePort;
         long number;
         if (port != NULL) {
             if (!parseNumber(value, 0, 65534, &number)) {
@@ -138,5 +140,6 @@ std::vector<PlannedServer> planDemoServers(const DemoOptions& options) {
         add(makeHalfLifeServer(HALFLIFE_LEGACY, options.seed), options.legacyHalfLifePort, 0);
     if (options.currentHalfLifePort >= 0)
         add(makeHalfLifeServer(HALFLIFE_CURRENT, options.seed), options.currentHalfLifePort, 0);
+    if (options.namesHalfLifePort >= 0) add(makeNamesServer(options.seed), options.namesHalfLifePort, 0);
     return plan;
 }

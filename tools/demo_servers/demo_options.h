@@ -17,6 +17,7 @@ struct DemoOptions {
     int ports[DEMO_GAME_COUNT] = {27960, 31510, 27015, 7777};
     int legacyHalfLifePort = -1;   // not served unless asked for
     int currentHalfLifePort = -1;
+    int namesHalfLifePort = -1;    // --halflife-names: every text UTF-8 in other scripts
     std::string portsFile;
     uint32_t seed = 1;
     bool delays = true;   // --no-delay: every answer at once

@@ -61,15 +61,20 @@ DemoServer halfLifeServer() {
     s.map = "crossfire";
     s.maxPlayers = 16;
     s.baseReplyDelayMs = s.replyDelayMs = 35;
-    s.players = {player("Crowbar", 19, 40, TEAM_NONE, 3725.9), player("Tau", 13, 58, TEAM_NONE, 2040.2),
-                 player("Snark", 8, 77, TEAM_NONE, 1210.5),    player("Gluon", 5, 102, TEAM_NONE, 615.0),
-                 player("Satchel", -1, 66, TEAM_NONE, 59.99),  player("Hornet", 0, 150, TEAM_NONE, 12.3)};
+    // Today's Half Life servers send UTF-8: a few names in other scripts (Cyrillic,
+    // Chinese, Greek) and a star in a rule.
+    s.players = {player("Crowbar", 19, 40, TEAM_NONE, 3725.9),
+                 player("\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0", 13, 58, TEAM_NONE, 2040.2),  // Дима
+                 player("\xE5\xB0\x8F\xE6\x98\x8E", 8, 77, TEAM_NONE, 1210.5),              // 小明
+                 player("Gluon", 5, 102, TEAM_NONE, 615.0),
+                 player("\xCE\x96\xCF\x89\xCE\xAE", -1, 66, TEAM_NONE, 59.99),              // Ζωή
+                 player("Hornet", 0, 150, TEAM_NONE, 12.3)};
     s.rules = {{"mp_fraglimit", "40"},     {"mp_timelimit", "25"},   {"mp_friendlyfire", "0"},
                {"mp_falldamage", "0"},     {"mp_weaponstay", "1"},   {"mp_forcerespawn", "1"},
                {"mp_footsteps", "1"},      {"mp_flashlight", "1"},   {"mp_teamplay", "0"},
                {"sv_gravity", "800"},      {"sv_maxspeed", "320"},   {"sv_aim", "0"},
                {"sv_password", "0"},       {"coop", "0"},            {"deathmatch", "1"},
-               {"decalfrequency", "30"}};
+               {"decalfrequency", "30"},   {"sv_motd", "\xE2\x98\x85 Crossfire \xE2\x98\x85"}};  // ★ Crossfire ★
     return s;
 }
 
@@ -122,6 +127,21 @@ DemoServer makeHalfLifeServer(int protocols, uint32_t seed) {
     s.baseReplyDelayMs = s.replyDelayMs = legacy ? 55 : 25;
     s.players.resize(legacy ? 4 : 5);
     s.random = (seed != 0 ? seed : 1) * 2654435761u + (legacy ? 501u : 907u);
+    return s;
+}
+
+DemoServer makeNamesServer(uint32_t seed) {
+    DemoServer s = halfLifeServer();
+    s.word = "halflife-names";
+    s.hostName = "\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB5\xD1\x80 \xE2\x98\x85 Zo\xC3\xAB";  // Сервер ★ Zoë
+    s.map = "crossfire";
+    s.players = {player("\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0", 12, 40, TEAM_NONE, 600.0),  // Дима
+                 player("Zo\xC3\xAB", 9, 50, TEAM_NONE, 500.0),                               // Zoë
+                 player("\xE5\xB0\x8F\xE6\x98\x8E", 7, 60, TEAM_NONE, 400.0),             // 小明
+                 player("\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9\xE2\x98\x85", 3, 70, TEAM_NONE, 300.0)};  // Ünïcödé★
+    s.rules = {{"mp_timelimit", "25"}, {"sv_motd", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}};  // Привет
+    s.baseReplyDelayMs = s.replyDelayMs = 20;
+    s.random = (seed != 0 ? seed : 1) * 2654435761u + 1301u;
     return s;
 }
 

@@ -53,6 +53,11 @@ std::vector<DemoServer> makeDemoServers(uint32_t seed);
 // A Half Life server that answers one protocol only: HALFLIFE_LEGACY or HALFLIFE_CURRENT.
 DemoServer makeHalfLifeServer(int protocols, uint32_t seed);
 
+// A Half Life server of both protocols whose every text is UTF-8 in other scripts: titled
+// "Сервер ★ Zoë", with the players Дима, Zoë, 小明 and Ünïcödé★ and the rule sv_motd =
+// Привет.
+DemoServer makeNamesServer(uint32_t seed);
+
 // Gives the server exactly `players` players: the first of its own, then copies of them
 // under short names ("P9"; a Quake 3 copy's name coloured, "^1P9") with scores spread;
 // its maximum grows to hold them. The short names keep a 64-player Quake 3 status reply

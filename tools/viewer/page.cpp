@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/text.h"
+
 namespace {
 
 int lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
@@ -384,34 +386,13 @@ std::vector<EmbedPlace> layoutEmbeds(const Page& page, int maxWidth, int* pageWi
     return places;
 }
 
-namespace {
-
-// Code page 1252's characters 0x80 to 0x9F; 0 where it has none.
-const unsigned short CP1252_HIGH[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += (char)code;
-    } else if (code < 0x800) {
-        out += (char)(0xC0 | (code >> 6));
-        out += (char)(0x80 | (code & 0x3F));
-    } else {
-        out += (char)(0xE0 | (code >> 12));
-        out += (char)(0x80 | ((code >> 6) & 0x3F));
-        out += (char)(0x80 | (code & 0x3F));
-    }
-}
-
-}  // namespace
-
 std::string jsonString(const char* text) {
     std::string out;
     if (text == NULL) return out;
-    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
-        unsigned c = *p;
+    size_t length = strlen(text);
+    std::string utf8(decodedUtf8Length(text, length) + 1, '\0');
+    utf8.resize(decodeToUtf8(text, length, &utf8[0], utf8.size()));
+    for (unsigned char c : utf8) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += (char)c;
@@ -419,10 +400,8 @@ std::string jsonString(const char* text) {
             char escape[8];
             snprintf(escape, sizeof escape, "\\u%04x", c);
             out += escape;
-        } else if (c >= 0x80 && c < 0xA0) {
-            appendUtf8(out, CP1252_HIGH[c - 0x80] != 0 ? CP1252_HIGH[c - 0x80] : 0xFFFD);
         } else {
-            appendUtf8(out, c);
+            out += (char)c;
         }
     }
     return out;

@@ -58,8 +58,9 @@ struct EmbedPlace {
 enum { PAGE_MARGIN = 8 };
 std::vector<EmbedPlace> layoutEmbeds(const Page& page, int maxWidth, int* pageWidth, int* pageHeight);
 
-// A text of the Windows ANSI code page (1252) as the body of a JSON string: quotes,
-// backslashes and control characters escaped, other characters as UTF-8.
+// A text as the body of a JSON string: read by the panel's decoding rule (core/text.h:
+// well-formed UTF-8 as it is, any other text as Windows-1252), quotes, backslashes and
+// control characters escaped, other characters as UTF-8.
 std::string jsonString(const char* text);
 
 #endif

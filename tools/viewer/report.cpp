@@ -1,5 +1,6 @@
 // The headless report: what each embed shows, read through its scriptable object as a
-// page's script reads it.
+// page's script reads it. Scripts get UTF-8, the panel's texts decoded by its rule, and
+// the report writes that UTF-8 (jsonString passes well-formed UTF-8 as it is).
 #include <string.h>
 
 #include "core/text.h"
@@ -12,17 +13,12 @@ typedef std::vector<std::string> Cells;
 
 std::string quoted(const std::string& text) { return "\"" + jsonString(text.c_str()) + "\""; }
 
-// Scripts get UTF-8; the report keeps the panel's own Latin-1 bytes, as it always has.
-std::string latin1(const std::string& utf8) {
-    std::vector<char> text(utf8.size() + 1);
-    return utf8ToLatin1(utf8.data(), utf8.size(), text.data(), text.size()) >= 0 ? std::string(text.data()) : utf8;
-}
 
 struct PanelReader {
     NPP npp;
     NPObject* object;
 
-    std::string text(const char* name) const { return latin1(scriptProperty(npp, object, name).text); }
+    std::string text(const char* name) const { return scriptProperty(npp, object, name).text; }
     // A figure as the panel shows it: its number, or nothing while no reply shows.
     std::string figure(const char* name) const {
         ScriptValue value = scriptProperty(npp, object, name);
@@ -38,14 +34,14 @@ struct PanelReader {
         for (int i = 0; i < total; i++) {
             ScriptValue row = scriptCall(npp, object, method, {scriptInt(i)});
             Cells cells;
-            for (const std::string& cell : row.list) cells.push_back(latin1(cell));
+            for (const std::string& cell : row.list) cells.push_back(cell);
             rows.push_back(cells);
         }
         return rows;
     }
     Cells columns(const char* name) const {
         Cells cells;
-        for (const std::string& cell : scriptProperty(npp, object, name).list) cells.push_back(latin1(cell));
+        for (const std::string& cell : scriptProperty(npp, object, name).list) cells.push_back(cell);
         return cells;
     }
 };

@@ -480,14 +480,16 @@ std::vector<std::vector<std::string> > listRows(HWND list) {
     for (int row = 0; row < count; row++) {
         std::vector<std::string> cells;
         for (int column = 0; column < columns; column++) {
-            char text[512] = "";
-            LVITEMA item;
+            WCHAR text[512] = L"";
+            LVITEMW item;
             memset(&item, 0, sizeof item);
             item.iSubItem = column;
             item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
-            cells.push_back(text);
+            item.cchTextMax = 512;
+            SendMessageW(list, LVM_GETITEMTEXTW, (WPARAM)row, (LPARAM)&item);
+            char utf8[3 * 512] = "";
+            WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
+            cells.push_back(utf8);
         }
         rows.push_back(cells);
     }

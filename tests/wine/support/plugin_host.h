@@ -174,7 +174,8 @@ std::string threadWindowClasses();
 // The type and value of each kernel handle of this process, likewise.
 std::string kernelHandleTypes();
 
-// The texts of one list view: rows of cells, in list order.
+// The texts of one list view, read back with LVM_GETITEMTEXTW, in UTF-8: rows of cells, in
+// list order.
 std::vector<std::vector<std::string> > listRows(HWND list);
 
 // Points one import of a loaded module at a replacement: answers the address it held, or
