@@ -51,6 +51,24 @@ inline std::vector<Server> readPorts(const char* path) {
     return servers;
 }
 
+// The server-request count (bench/server_requests.sh) runs the programs with their
+// marks on: each is a look-up of a global atom named for what happens there, one request
+// that Wine's trace of its server shows with the name, so that bench/server_requests.py
+// can count the requests between them. Off, a mark costs nothing.
+inline bool& marksOn() {
+    static bool on = false;
+    return on;
+}
+
+inline void mark(const std::string& what) {
+    if (marksOn()) GlobalFindAtomA(("fragscope-bench " + what).c_str());
+}
+
+// The marks around one reply's timing: just before its query is sent (the panel given its
+// window, or Update clicked), and the timing ended.
+inline void markSend(const char* game, const char* reply) { mark(std::string("send ") + game + " " + reply); }
+inline void markEnd() { mark("end"); }
+
 // Pumps like a browser and adds up the time that messages replyMessage take to dispatch
 // (the last ends with the repaint), until quietMs pass without one after shown() holds.
 // Answers -1 when that does not happen within 15 seconds.
@@ -65,10 +83,12 @@ double timeReplies(UINT replyMessage, int quietMs, Shown shown) {
             continue;
         }
         bool isReply = message.message == replyMessage;
+        if (isReply) mark("dispatch");
         double start = nowMs();
         TranslateMessage(&message);
         DispatchMessageA(&message);
         if (isReply) {
+            mark("dispatched");
             lastReply = nowMs();
             handling += lastReply - start;
         }

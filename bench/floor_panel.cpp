@@ -13,6 +13,9 @@
 //       each game's largest reply, as bench/reply_bench times the panel: a fresh 640 x 400
 //       window per round, the time the reply's notifications take to dispatch (the last
 //       ends with the repaint), for the first reply and for a later one (after Update)
+//   floor_panel requests LARGE_PORTS_FILE
+//       one round of the replies, then one with the marks on (bench_timing.h), for the count of
+//       Wine's server requests a reply costs
 //   floor_panel page PAGE_PORTS_FILE [SECONDS]
 //       the viewer's page: one 290 x 120 window per server, placed as the viewer places
 //       embeds, from just before the first one makes its controls and sends its query to
@@ -691,13 +694,17 @@ int benchReplies(const std::vector<bench::Server>& servers, int rounds) {
             HWND frame = CreateWindowExA(0, FRAME_CLASS, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 640, 400,
                                          page, NULL, GetModuleHandleA(NULL), NULL);
             std::unique_ptr<FloorPanel> panel = makePanel(&game, server->port, frame, 0, 0, 640, 400, 0, 0);
+            bench::markSend(game.word, "first");
             start(*panel);
             double ms = timeReply(*panel, 150);
+            bench::markEnd();
             if (ms >= 0) {
                 first.push_back(ms);
                 rows = (int)SendMessageA(panel->players, LVM_GETITEMCOUNT, 0, 0);
+                bench::markSend(game.word, "later");
                 SendMessageA(panel->hwnd, WM_COMMAND, MAKEWPARAM(IDC_REFRESH, BN_CLICKED), 0);
                 ms = timeReply(*panel, 150);
+                bench::markEnd();
                 if (ms >= 0) later.push_back(ms);
             }
             finish(*panel);
@@ -862,8 +869,10 @@ int benchPage(const std::vector<bench::Server>& servers, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (strcmp(argv[1], "replies") != 0 && strcmp(argv[1], "page") != 0)) {
+    bool requests = argc >= 3 && strcmp(argv[1], "requests") == 0;
+    if (argc < 3 || (strcmp(argv[1], "replies") != 0 && strcmp(argv[1], "page") != 0 && !requests)) {
         fprintf(stderr, "usage: floor_panel replies LARGE_PORTS_FILE [ROUNDS [PAGE_PORTS_FILE]]\n"
+                        "       floor_panel requests LARGE_PORTS_FILE\n"
                         "       floor_panel page PAGE_PORTS_FILE [SECONDS]\n");
         return 2;
     }
@@ -875,6 +884,11 @@ int main(int argc, char** argv) {
     if (!startProgram()) {
         fprintf(stderr, "floor_panel: Winsock did not start\n");
         return 1;
+    }
+    if (requests) {
+        benchReplies(servers, 1);  // warmed up as reply_bench is
+        bench::marksOn() = true;
+        return benchReplies(servers, 1);
     }
     bool replies = strcmp(argv[1], "replies") == 0;
     int count = argc > 3 ? atoi(argv[3]) : (replies ? 7 : 30);

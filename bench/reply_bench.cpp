@@ -6,8 +6,11 @@
 // times a minimal program doing the same list work the same way.
 // Prints one "name value" line per figure (milliseconds, counts, bytes; medians).
 //   reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]
+//   reply_bench --requests LARGE_PORTS_FILE
 // (the largest replies come from the first file's servers; the footprint is taken with
-// the second file's Kingpin servers)
+// the second file's Kingpin servers). --requests takes one first and one later reply of
+// each game, then again with the marks on (bench_timing.h), for the server-request count, and nothing
+// else.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -66,14 +69,18 @@ void benchReplies(PluginHost& host, const std::vector<bench::Server>& servers, i
         int rows = 0;
         for (int round = 0; round < rounds; round++) {
             std::unique_ptr<Embed> panel = makePanel(host, game.mimeType, server->port);
+            bench::markSend(game.game, "first");
             panel->setWindow(panel->window());
             double ms = timeReply(*panel, 150);
+            bench::markEnd();
             if (ms < 0) continue;
             first.push_back(ms);
             rows = (int)SendMessageA(panel->record()->playersList, LVM_GETITEMCOUNT, 0, 0);
             // A click on Update: the lists go, the query goes out again.
+            bench::markSend(game.game, "later");
             SendMessageA(panel->window(), WM_COMMAND, MAKEWPARAM(IDC_REFRESH, BN_CLICKED), 0);
             ms = timeReply(*panel, 150);
+            bench::markEnd();
             if (ms >= 0) later.push_back(ms);
         }
         printFigures("reply_to_repaint", game.game, first);
@@ -171,11 +178,25 @@ void benchFootprint(PluginHost& host, const std::vector<bench::Server>& servers)
     printf("child_windows_per_panel %.1f\n", countChildren(panels[0]->window()) * 1.0);
 }
 
+// One round of each game's replies with the marks on.
+int countRequests(const char* portsFile) {
+    std::vector<bench::Server> servers = readPorts(portsFile);
+    PluginHost host;
+    if (servers.empty() || host.module == NULL) return 1;
+    benchReplies(host, servers, 1);  // the process warmed up as a page's would be
+    bench::marksOn() = true;
+    benchReplies(host, servers, 1);
+    fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "--requests") == 0) return countRequests(argv[2]);
     if (argc < 3) {
-        fprintf(stderr, "usage: reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]\n");
+        fprintf(stderr, "usage: reply_bench LARGE_PORTS_FILE PAGE_PORTS_FILE [ROUNDS]\n"
+                        "       reply_bench --requests LARGE_PORTS_FILE\n");
         return 2;
     }
     std::vector<bench::Server> servers = readPorts(argv[1]);

@@ -33,7 +33,7 @@ struct PluginInstance {
     HWND joinButton;
     HMENU menu;       // menu resource 1
     HMENU popupMenu;  // its submenu 0
-    HBITMAP logoBitmap;  // shared by every instance of the kind, not owned
+    HBITMAP logoBitmap;  // the kind's logo at 96 DPI, held from the shared images
     SOCKET sock;         // INVALID_SOCKET whenever no query socket is open
     int64_t pingTime;    // send time stamp, then the reply time in milliseconds
     int8_t rulesSortColumn;
@@ -58,10 +58,10 @@ struct PluginInstance {
     const GameModule* game;  // the constant table of the embed's game
     int32_t uiCreated;
     QueryState query;  // the receive thread and the name lookup of the query under way
-    HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, owned by the instance
+    HBITMAP buttonBitmaps[BUTTON_COUNT];  // the buttons' images, held from the shared images
     int32_t dpi;         // of the window the panel was last laid out for; 0 before that
     HFONT panelFont;     // the panel's texts at that DPI, owned by the instance
-    HBITMAP scaledLogo;  // the logo drawn for that DPI, owned; null at 96 DPI, where logoBitmap shows
+    HBITMAP scaledLogo;  // the logo drawn for that DPI, held; null at 96 DPI, where logoBitmap shows
     ModalLoop* modalLoops;                // innermost modal loop running for the instance
     int32_t busy;      // calls of the plug-in into the record still running, nested
     // Controls of a window the instance left while a call was still under way, with the

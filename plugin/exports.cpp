@@ -8,6 +8,7 @@
 #include "plugin/scripting.h"
 #include "core/settings_registry.h"
 #include "query/query.h"
+#include "ui/shared_images.h"
 #include "ui/ui.h"
 
 static NPPluginFuncs* pluginFuncs = NULL;
@@ -60,7 +61,7 @@ static void NPP_Shutdown(void) {
     endAllQueries();
     closeQueryNotifyWindow();
     UI_listenToQueries(0);
-    deleteSharedLogos();
+    UI_deleteSharedImages();
     writeSettings();
     WSACleanup();
     forgetAllLookups();  // the socket layer writes into no lookup's buffer once it has stopped

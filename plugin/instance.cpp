@@ -6,32 +6,29 @@
 
 #include "core/browser.h"
 #include "core/game_kind.h"
+#include "core/scale.h"
 #include "core/text.h"
 #include "modules/modules.h"
 #include "plugin/scripting.h"
 #include "panel/plugin_instance.h"
 #include "resources/resource.h"
+#include "ui/shared_images.h"
 #include "ui/window_life.h"
-
-enum { LOGO_SLOT_QUAKE3, LOGO_SLOT_KINGPIN, LOGO_SLOT_HALFLIFE, LOGO_SLOT_UNREAL, LOGO_SLOT_COUNT };
 
 struct GameKindRow {
     int kind;
     const GameModule* module;
     const char* defaultPort;
     int logoResource;
-    int logoSlot;
 };
 
 // The first row also serves every kind value that has no row of its own.
 static const GameKindRow gameKindRows[] = {
-    {GAME_QUAKE3, &quake3Module, "27960", IDB_LOGO_QUAKE3, LOGO_SLOT_QUAKE3},
-    {GAME_KINGPIN, &kingpinModule, "31510", IDB_LOGO_KINGPIN, LOGO_SLOT_KINGPIN},
-    {GAME_HALFLIFE, &halfLifeModule, "27015", IDB_LOGO_HALFLIFE, LOGO_SLOT_HALFLIFE},
-    {GAME_UNREAL, &unrealModule, "7777", IDB_LOGO_UNREAL, LOGO_SLOT_UNREAL},
+    {GAME_QUAKE3, &quake3Module, "27960", IDB_LOGO_QUAKE3},
+    {GAME_KINGPIN, &kingpinModule, "31510", IDB_LOGO_KINGPIN},
+    {GAME_HALFLIFE, &halfLifeModule, "27015", IDB_LOGO_HALFLIFE},
+    {GAME_UNREAL, &unrealModule, "7777", IDB_LOGO_UNREAL},
 };
-
-static HBITMAP sharedLogos[LOGO_SLOT_COUNT];
 
 static const GameKindRow* findKindRow(int kind) {
     for (size_t i = 0; i < sizeof gameKindRows / sizeof gameKindRows[0]; i++) {
@@ -40,23 +37,15 @@ static const GameKindRow* findKindRow(int kind) {
     return &gameKindRows[0];
 }
 
+static HBITMAP loadKindLogo(const void* design, int) {
+    return LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(((const GameKindRow*)design)->logoResource));
+}
+
+// Every instance of the kind shows one logo bitmap, held from its making to its destroy.
 static void applyKindRow(PluginInstance* record, const GameKindRow* row) {
     record->game = row->module;
     if (record->port == NULL) record->port = row->defaultPort;
-    HBITMAP* slot = &sharedLogos[row->logoSlot];
-    if (*slot == NULL) *slot = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(row->logoResource));
-    record->logoBitmap = *slot;
-}
-
-void deleteSharedLogos(void) {
-    static const int order[] = {LOGO_SLOT_QUAKE3, LOGO_SLOT_KINGPIN, LOGO_SLOT_UNREAL, LOGO_SLOT_HALFLIFE};
-    for (size_t i = 0; i < sizeof order / sizeof order[0]; i++) {
-        HBITMAP* slot = &sharedLogos[order[i]];
-        if (*slot != NULL) {
-            DeleteObject(*slot);
-            *slot = NULL;
-        }
-    }
+    record->logoBitmap = UI_holdImage(row, BASE_DPI, loadKindLogo);
 }
 
 NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t, int16_t argc, char* argn[], char* argv[],
@@ -100,6 +89,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     forgetScriptObject(record);
     enterInstance(record);
     UI_takeDown(record);
+    UI_letGoImage(&record->logoBitmap);
     record->released = 1;
     leaveInstance(record);
     return NPERR_NO_ERROR;

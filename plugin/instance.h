@@ -1,5 +1,4 @@
-// The instance entries that the plug-in table hands the browser, and the process-wide
-// logos they share.
+// The instance entries that the plug-in table hands the browser.
 #ifndef FRAGSCOPE_INSTANCE_H
 #define FRAGSCOPE_INSTANCE_H
 
@@ -9,8 +8,5 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
                 NPSavedData* saved);
 NPError NPP_Destroy(NPP instance, NPSavedData** save);
 NPError NPP_SetWindow(NPP instance, NPWindow* window);
-
-// The logos shared by every instance of a game kind, for the plug-in's stop.
-void deleteSharedLogos(void);
 
 #endif

@@ -3,10 +3,11 @@
 # does a panel's list work the same way (bench/floor_panel.cpp), in one run against the demo
 # servers on free 127.0.0.1 ports, with quakestat reading the same servers for the pings.
 # Prints the tables and writes docs/benchmarks.md. Not part of the tests; a few minutes.
-#   scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build] [--no-theme-off]
+#   scripts/bench.sh [--before DIR] [--rounds N] [--batches N] [--no-build] [--no-theme-off]
 # --rounds N      fresh panels per game in each timing of the replies (default 7)
-# --page-runs N   runs; each times the replies and opens the page of 64 panels once with
-#                 every build and the floor, in turn (default 3)
+# --batches N     batches of the plug-in and of the floor, in turn (default and least 3);
+#                 a batch times the replies, counts the memory and opens the page of 64
+#                 panels once; each ratio is the median of the batches' ratios
 # --no-build      use the trees as built
 # --no-theme-off  skip the second run, in a copy of the Wine prefix with Wine's theme off
 # --before DIR    an earlier build, measured in the same run with the tools built beside it
@@ -24,20 +25,24 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 before=""
 rounds=7
-page_runs=3
+batches=3
 build=1
 theme_off=1
-usage="usage: scripts/bench.sh [--before DIR] [--rounds N] [--page-runs N] [--no-build] [--no-theme-off]"
+usage="usage: scripts/bench.sh [--before DIR] [--rounds N] [--batches N] [--no-build] [--no-theme-off]"
 while [ $# -gt 0 ]; do
     case "$1" in
     --before) before=$(cd "$2" && pwd); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    --page-runs) page_runs=$2; shift 2 ;;
+    --batches) batches=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --no-theme-off) theme_off=0; shift ;;
     *) echo "$usage" >&2; exit 2 ;;
     esac
 done
+if ! [ "$batches" -ge 3 ] 2>/dev/null; then
+    echo "bench: --batches takes 3 or more (a median and a spread need them)" >&2
+    exit 2
+fi
 if [ -n "$before" ]; then
     for file in x64/NPSrvwatch.dll x64/reply_bench.exe x64/fragscope-viewer.exe; do
         [ -f "$before/$file" ] || { echo "bench: $before/$file is missing (see the header of $0)" >&2; exit 2; }
@@ -108,14 +113,14 @@ while read -r game port query _; do
     esac
 done <"$work/page.txt" >"$work/quakestat.txt"
 
-echo "== quakestat, $page_runs runs of the 64 servers" >&2
-for run in $(seq "$page_runs"); do
+echo "== quakestat, $batches runs of the 64 servers" >&2
+for run in $(seq "$batches"); do
     start=$(date +%s%N)
     quakestat -raw , -f "$work/quakestat.txt" >"$work/quakestat.$run.csv"
     echo $(( ($(date +%s%N) - start) / 1000 )) >"$work/quakestat.$run.us"
 done
 
-export work rounds page_runs before root
+export work rounds batches before root
 # A taller screen than the tests' for the page of 64 panels and for reply_bench's 16 panels
 # of 640 x 400 stacked down for the memory figures: a panel off the screen is never
 # painted, so it never queries and never shows a reply.
@@ -129,4 +134,7 @@ if [ "$theme_off" = 1 ]; then
         FRAGSCOPE_SCREEN=$bench_screen virtual_screen scripts/with-wine.sh bash bench/wine_runs.sh)
 fi
 
-load_start="$load_start" python3 bench/report.py "$work" "$page_runs" "$before"
+# The requests each reply costs Wine's server: counted, not timed, so no load moves them.
+(source scripts/wine-env.sh && virtual_screen bash bench/server_requests.sh)
+
+load_start="$load_start" python3 bench/report.py "$work" "$batches" "$before"

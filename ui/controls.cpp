@@ -11,6 +11,7 @@
 #include "resources/resource.h"
 #include "ui/keyboard.h"
 #include "ui/panel_layout.h"
+#include "ui/shared_images.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
@@ -59,15 +60,22 @@ static HWND createButton(HWND parent, int id, const char* word, const PanelBox& 
     return button;
 }
 
-// The instance owns the image (its teardown deletes it); the button only shows it. A new
-// image replaces the one the button showed, which goes once the button no longer shows it.
+static HBITMAP makeButtonImage(const void* design, int dpi) {
+    const ButtonRow* row = (const ButtonRow*)design;
+    return UI_makeButtonImage(row->resource, row->word, dpi);
+}
+
+// Every panel at a DPI shows the same image; the instance holds it while its button shows
+// it. A new image replaces the one the button showed, which is let go once the button no
+// longer shows it.
 static void setButtonImage(PluginInstance* instance, int row) {
     HWND button = *buttonOf(instance, row);
     if (button == NULL) return;
-    HBITMAP image = UI_makeButtonImage(BUTTON_ROWS[row].resource, BUTTON_ROWS[row].word, instance->dpi);
+    HBITMAP image = UI_holdImage(&BUTTON_ROWS[row], instance->dpi, makeButtonImage);
     if (image == NULL) return;
     SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)image);
-    replaceOwnedObject(&instance->buttonBitmaps[row], image);
+    UI_letGoImage(&instance->buttonBitmaps[row]);
+    instance->buttonBitmaps[row] = image;
 }
 
 // A control made for a window the instance no longer holds goes at once; the record

@@ -8,6 +8,7 @@
 #include "core/browser.h"
 #include "core/gdi_scope.h"
 #include "core/scale.h"
+#include "ui/shared_images.h"
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
@@ -170,9 +171,18 @@ static void paintLogo(HDC dc, int width, int height, const void* design, int dpi
     if (inside != NULL) DeleteObject(inside);
 }
 
-static HBITMAP makeScaledLogo(const LogoDesign* logo, int dpi) {
-    if (dpi == BASE_DPI || logo == NULL || logo->initials == NULL) return NULL;
+static HBITMAP makeScaledLogo(const void* design, int dpi) {
+    const LogoDesign* logo = (const LogoDesign*)design;
+    if (logo->initials == NULL) return NULL;
     return drawImage(scaleToDpi(logo->width, dpi), scaleToDpi(logo->height, dpi), paintLogo, logo, dpi);
+}
+
+// The logo drawn for the DPI, which every panel of the game at that DPI shows; none at 96
+// DPI, where the resource's bitmap shows.
+static void holdScaledLogo(PluginInstance* instance, int dpi) {
+    HBITMAP logo = dpi == BASE_DPI ? NULL : UI_holdImage(&instance->game->logo, dpi, makeScaledLogo);
+    UI_letGoImage(&instance->scaledLogo);
+    instance->scaledLogo = logo;
 }
 
 // ---- the instance at its window's DPI
@@ -182,12 +192,12 @@ int UI_followWindowDpi(PluginInstance* instance) {
     if (dpi == instance->dpi && instance->panelFont != NULL) return 0;
     instance->dpi = dpi;
     replaceOwnedObject(&instance->panelFont, makePanelFont(dpi));
-    replaceOwnedObject(&instance->scaledLogo, makeScaledLogo(&instance->game->logo, dpi));
+    holdScaledLogo(instance, dpi);
     return 1;
 }
 
 void UI_forgetWindowDpi(PluginInstance* instance) {
     replaceOwnedObject(&instance->panelFont, (HFONT)NULL);
-    replaceOwnedObject(&instance->scaledLogo, (HBITMAP)NULL);
+    UI_letGoImage(&instance->scaledLogo);
     instance->dpi = 0;
 }

@@ -7,6 +7,7 @@
 #include "core/browser.h"
 #include "query/query.h"
 #include "resources/resource.h"
+#include "ui/shared_images.h"
 #include "ui/ui.h"
 #include "ui/window_names.h"
 #include "ui/window_parts.h"
@@ -87,9 +88,8 @@ static void destroyControl(HWND control) {
         DestroyWindow(control);
 }
 
-static void deleteImage(HBITMAP image) {
-    if (image != NULL) DeleteObject(image);
-}
+// The images are shared by every panel at a DPI: the last panel's letting go deletes them.
+static void letGoImage(HBITMAP image) { UI_letGoImage(&image); }
 
 // Puts a handle into the first free place of places; answers 0 when there is none.
 template <typename Handle>
@@ -117,7 +117,7 @@ static void letControlGo(PluginInstance* record, HWND control) {
 static void letImageGo(PluginInstance* record, HBITMAP image) {
     if (image == NULL) return;
     if (record->busy > 1 && keepIn(record->leftImages, LEFT_IMAGES_SIZE, image)) return;
-    deleteImage(image);
+    letGoImage(image);
 }
 
 // Takes every left control out of the record before destroying it, so that a call made
@@ -131,7 +131,7 @@ static void destroyLeftControls(PluginInstance* record) {
     for (int i = 0; i < LEFT_IMAGES_SIZE; i++) {
         HBITMAP image = record->leftImages[i];
         record->leftImages[i] = NULL;
-        deleteImage(image);
+        letGoImage(image);
     }
 }
 

@@ -232,6 +232,29 @@ TEST(Dpi, ButtonImagesAtTheirScaledSize) {
     }
 }
 
+// Two panels of one game at the session's DPI show the same images, drawn once for that
+// DPI: the buttons' and the logo (the resource's bitmap at 96 DPI). The last panel's
+// destroy deletes them.
+TEST(Dpi, PanelsAtOneDpiShareTheirImages) {
+    PluginHost host;
+    auto imagesOf = [](PluginInstance* r) {
+        std::vector<HGDIOBJ> images;
+        for (HWND button : {r->refreshButton, r->aboutButton, r->joinButton})
+            images.push_back((HGDIOBJ)SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0));
+        images.push_back(r->scaledLogo != NULL ? r->scaledLogo : r->logoBitmap);
+        return images;
+    };
+    Attributes attributes{{"server", "127.0.0.1:9"}};
+    Embed first(host, QUAKE3_TYPE, attributes, scaled(300), scaled(134));
+    Embed second(host, QUAKE3_TYPE, attributes, scaled(300), scaled(134));
+    std::vector<HGDIOBJ> images = imagesOf(first.record());
+    EXPECT_EQ(images, imagesOf(second.record()));
+    first.destroy();
+    for (HGDIOBJ image : images) EXPECT_EQ((DWORD)OBJ_BITMAP, GetObjectType(image)) << "while a panel shows it";
+    second.destroy();
+    for (HGDIOBJ image : images) EXPECT_EQ(0u, GetObjectType(image)) << "after the last panel";
+}
+
 // The ink of the title band, cut into texts where more than two spaces' width of black
 // lies between ink.
 std::vector<InkBox> textsOfTheBand(const Capture& capture, int bandBottom) {

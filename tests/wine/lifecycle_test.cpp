@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "tests/wine/window_support.h"
@@ -123,7 +124,7 @@ TEST(Lifecycle, DestroyTakesDownEverythingTheWindowSideMade) {
     EXPECT_EQ(SOCKET_ERROR, getsockopt(sock, SOL_SOCKET, SO_TYPE, (char*)&type, &length)) << "socket left open";
     for (int i = 0; i < 3; i++) {
         EXPECT_FALSE(IsWindow(controls[i])) << i;
-        EXPECT_EQ(0u, GetObjectType(bitmaps[i])) << "button bitmap " << i;
+        EXPECT_EQ(0u, GetObjectType(bitmaps[i])) << "button bitmap " << i << ", its last panel destroyed";
     }
     EXPECT_FALSE(IsMenu(menu));
     EXPECT_EQ(NULL, GetPropA(window, "instance->pdata"));
@@ -135,6 +136,57 @@ TEST(Lifecycle, DestroyTakesDownEverythingTheWindowSideMade) {
     fstest::pumpFor(2500);
     EXPECT_EQ(0, lateMessages);
     SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)DefWindowProcA);
+}
+
+// What a panel shows of the images every panel at its DPI shares: its buttons' three and
+// its game's logo.
+std::vector<HGDIOBJ> shownImages(PluginInstance* record) {
+    std::vector<HGDIOBJ> images;
+    for (HWND button : {record->refreshButton, record->aboutButton, record->joinButton})
+        images.push_back((HGDIOBJ)SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0));
+    images.push_back(record->logoBitmap);
+    return images;
+}
+
+int liveBitmaps(const std::vector<HGDIOBJ>& images) {
+    int live = 0;
+    for (HGDIOBJ image : images) live += GetObjectType(image) == OBJ_BITMAP;
+    return live;
+}
+
+// Panels at one DPI show one set of images. It is deleted when its last panel is
+// destroyed, never while a panel still shows it, and at NP_Shutdown with the panels the
+// browser left.
+TEST(Lifecycle, PanelsShareTheirImagesUntilTheLastGoes) {
+    PluginHost host;
+    FakeUdpServer server(answer(fswin::goodReply()), 0);
+    fstest::Attributes attributes{{"server", "127.0.0.1:" + server.portText()}};
+    std::vector<std::unique_ptr<Embed>> panels;
+    for (int i = 0; i < 3; i++) panels.emplace_back(new Embed(host, fswin::KINGPIN_MIME, attributes));
+    std::vector<HGDIOBJ> images = shownImages(panels[0]->record());
+    ASSERT_EQ(4, liveBitmaps(images));
+    for (auto& panel : panels) EXPECT_EQ(images, shownImages(panel->record())) << "one set for every panel";
+
+    for (size_t i = 0; i + 1 < panels.size(); i++) {
+        ASSERT_EQ(NPERR_NO_ERROR, panels[i]->destroy());
+        EXPECT_EQ(4, liveBitmaps(images)) << "deleted while " << panels.size() - 1 - i << " panels show it";
+        EXPECT_EQ(images, shownImages(panels.back()->record()));
+    }
+    ASSERT_EQ(NPERR_NO_ERROR, panels.back()->destroy());
+    EXPECT_EQ(0, liveBitmaps(images)) << "left alive after the last panel";
+
+    // The set is made again for the next panel, and NP_Shutdown deletes it under the
+    // panels the browser left.
+    Embed left(host, fswin::KINGPIN_MIME, attributes);
+    Embed other(host, fswin::KINGPIN_MIME, attributes);
+    std::vector<HGDIOBJ> again = shownImages(left.record());
+    ASSERT_EQ(4, liveBitmaps(again));
+    EXPECT_EQ(again, shownImages(other.record()));
+    host.shutdownNow();
+    EXPECT_EQ(0, liveBitmaps(again)) << "left alive after NP_Shutdown";
+    // A browser that starts the plug-in again destroys what it left.
+    ASSERT_EQ(NPERR_NO_ERROR, host.initialize(&host.browser));
+    host.shutDown = false;
 }
 
 // A detach leaves the old window alone; a re-attach brings the switched-on auto refresh
