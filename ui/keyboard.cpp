@@ -205,7 +205,7 @@ static int takeKey(PluginInstance* instance, HWND control, UINT message, WPARAM 
 
 LRESULT UI_onPanelKey(PluginInstance* instance, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (takeKey(instance, NULL, message, wParam, lParam)) return 0;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 // A key may end the instance (a button's command, a dialog, the menu): the record lives

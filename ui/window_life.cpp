@@ -59,7 +59,7 @@ WNDPROC previousProcedureOf(HWND hwnd) { return (WNDPROC)GetPropA(hwnd, PREVIOUS
 static WNDPROC subclassWindow(HWND hwnd) {
     WNDPROC previous = previousProcedureOf(hwnd);
     if (previous != NULL) return previous;
-    previous = (WNDPROC)SetWindowLongPtrW(hwnd, GWLP_WNDPROC, (LONG_PTR)PluginWndProc);
+    previous = (WNDPROC)SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)PluginWndProc);
     if (previous != NULL && previous != PluginWndProc) SetPropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY, (HANDLE)previous);
     return previousProcedureOf(hwnd);
 }
@@ -68,8 +68,8 @@ static WNDPROC subclassWindow(HWND hwnd) {
 // later subclass ours stays in the chain, forwarding everything.
 static void unsubclassWindow(HWND hwnd) {
     WNDPROC previous = previousProcedureOf(hwnd);
-    if (previous == NULL || (WNDPROC)GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != PluginWndProc) return;
-    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, (LONG_PTR)previous);
+    if (previous == NULL || (WNDPROC)GetWindowLongPtrA(hwnd, GWLP_WNDPROC) != PluginWndProc) return;
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)previous);
     RemovePropA(hwnd, PREVIOUS_PROCEDURE_PROPERTY);
 }
 

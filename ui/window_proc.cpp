@@ -320,8 +320,8 @@ static void onContextMenu(PluginInstance* instance, LPARAM position) {
 // kept with the window, which the instance holds for as long as it holds the window.
 static LRESULT forward(const PluginInstance* instance, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC previous = instance->prevWndProc;
-    if (previous == NULL) return DefWindowProcW(hwnd, message, wParam, lParam);
-    return CallWindowProcW(previous, hwnd, message, wParam, lParam);
+    if (previous == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return CallWindowProcA(previous, hwnd, message, wParam, lParam);
 }
 
 // Ours stayed in the chain of a window no instance holds (a browser subclassed it after
@@ -329,8 +329,8 @@ static LRESULT forward(const PluginInstance* instance, HWND hwnd, UINT message, 
 static LRESULT forwardFromIdleWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC previous = previousProcedureOf(hwnd);
     releaseIdleWindow(hwnd, message == WM_NCDESTROY);
-    if (previous == NULL) return DefWindowProcW(hwnd, message, wParam, lParam);
-    return CallWindowProcW(previous, hwnd, message, wParam, lParam);
+    if (previous == NULL) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return CallWindowProcA(previous, hwnd, message, wParam, lParam);
 }
 
 // The browser destroys the window before the instance: the window's own procedure has

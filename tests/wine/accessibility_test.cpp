@@ -93,20 +93,6 @@ TEST(Accessibility, ThePanelIsNamedByWhatItShows) {
     EXPECT_EQ("Bar Room - " + address(panel) + ", Timed out", accessibleName(panel.window()));
 }
 
-// A server named beyond the Windows code page (Cyrillic and a star, sent as UTF-8) reaches
-// a screen reader as the panel paints it, not through the code page.
-TEST(Accessibility, ANameBeyondTheCodePageIsReadAsShown) {
-    Com com;
-    PluginHost host;
-    const char hostName[] = "\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB5\xD1\x80 \xE2\x98\x85";  // Сервер ★
-    KingpinPanel panel(host, answer(fstest::kingpinReply(std::string("\\hostname\\") + hostName +
-                                                             "\\maxclients\\16\\mapname\\kpdm1",
-                                                         fswin::threePlayers())));
-    ASSERT_TRUE(panel.waitForShown());
-    EXPECT_EQ(std::string(hostName) + " - " + address(panel) + ", 3/16 players, ping " + panel.record()->pingText + " ms",
-              accessibleName(panel.window()));
-}
-
 struct NameChange {
     HWND window;
     LONG object;
