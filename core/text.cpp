@@ -196,20 +196,7 @@ size_t decodedUtf8Length(const char* text, size_t length) {
 }
 
 size_t decodeToUtf8(const char* text, size_t length, char* dst, size_t size) {
-    if (dst == NULL || size == 0) return 0;
-    TextCoding coding = textCoding(text, length);
-    size_t used = 0;
-    for (size_t at = 0; at < length;) {
-        uint32_t character;
-        at += readCharacter(text + at, length - at, coding, &character);
-        char bytes[4];
-        int count = utf8OfCharacter(character, bytes);
-        if (used + (size_t)count >= size) break;
-        memcpy(dst + used, bytes, (size_t)count);
-        used += (size_t)count;
-    }
-    dst[used] = '\0';
-    return used;
+    return decodeWith(text, length, dst, size, utf8OfCharacter);
 }
 
 size_t utf8Prefix(const char* text, size_t length, size_t limit) {

@@ -55,24 +55,37 @@ int utf16OfCharacter(uint32_t character, uint16_t units[2]);
 // The UTF-8 bytes of a code point (1 to 4), written to bytes.
 int utf8OfCharacter(uint32_t character, char bytes[4]);
 
-// The text decoded by the rule into UTF-16, terminated, in dst of size units: whole
-// characters only, never half a surrogate pair. Answers the units written before the
-// terminator. Unit is any 16-bit type (WCHAR on Windows).
-template <typename Unit>
-size_t decodeToUtf16(const char* text, size_t length, Unit* dst, size_t size) {
+// The text decoded by the rule into dst of size units, terminated, each character written
+// by encode(character, units) (which answers how many of at most 4 units it wrote): whole
+// characters only. Answers the units written before the terminator.
+template <typename Unit, typename Encode>
+size_t decodeWith(const char* text, size_t length, Unit* dst, size_t size, Encode encode) {
     if (dst == NULL || size == 0) return 0;
     TextCoding coding = textCoding(text, length);
     size_t used = 0;
     for (size_t at = 0; at < length;) {
         uint32_t character;
         at += readCharacter(text + at, length - at, coding, &character);
-        uint16_t units[2];
-        int count = utf16OfCharacter(character, units);
+        Unit units[4];
+        int count = encode(character, units);
         if (used + (size_t)count >= size) break;
-        for (int i = 0; i < count; i++) dst[used++] = (Unit)units[i];
+        for (int i = 0; i < count; i++) dst[used++] = units[i];
     }
     dst[used] = 0;
     return used;
+}
+
+// The text decoded by the rule into UTF-16, terminated, in dst of size units: whole
+// characters only, never half a surrogate pair. Answers the units written before the
+// terminator. Unit is any 16-bit type (WCHAR on Windows).
+template <typename Unit>
+size_t decodeToUtf16(const char* text, size_t length, Unit* dst, size_t size) {
+    return decodeWith(text, length, dst, size, [](uint32_t character, Unit* units) {
+        uint16_t pair[2];
+        int count = utf16OfCharacter(character, pair);
+        for (int i = 0; i < count; i++) units[i] = (Unit)pair[i];
+        return count;
+    });
 }
 
 // The UTF-8 length of the text decoded by the rule, and the text so decoded into dst (size

@@ -19,6 +19,20 @@ WINE64=/usr/lib/wine/wine64
 WINESERVER64=/usr/lib/wine/wineserver64
 FRAGSCOPE_SCREEN="${FRAGSCOPE_SCREEN:-1280x1024x24}"
 
+# A value written into a prefix's registry file (system.reg or user.reg) while no
+# wineserver serves it: SECTION as the file writes it (backslashes doubled), without its
+# brackets, DATA as the file writes it. A value of that name already there is replaced.
+set_registry_value() {  # FILE SECTION NAME DATA
+    SECTION="[$2]" NAME="\"$3\"" DATA="$4" awk '
+        BEGIN { section = ENVIRON["SECTION"]; name = ENVIRON["NAME"]; data = ENVIRON["DATA"] }
+        /^\[/ { inSection = (index($0, section) == 1) }
+        inSection && index($0, name "=") == 1 { next }
+        { print }
+        index($0, section) == 1 { print name "=" data; written = 1 }
+        END { if (!written) print "\n" section "\n" name "=" data }
+    ' "$1" > "$1.new" && mv "$1.new" "$1"
+}
+
 # Names in other scripts. Windows links its interface faces to its fonts of other scripts
 # (HKLM\...\FontLink\SystemLink): a character the face lacks is drawn in the first linked
 # font that has it. Wine has none of the faces the panel names ("Microsoft Sans Serif",
@@ -30,15 +44,8 @@ link_fonts() {  # PREFIX: answers 0 when its file has the links or now has them
     local file="$1/system.reg" face
     [ -f "$file" ] || return 0
     for face in "Liberation Sans" "DejaVu Sans"; do
-        SECTION='[Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]' \
-        NAME="\"$face\"" DATA='str(7):"wqy-microhei.ttc,WenQuanYi Micro Hei\0"' awk '
-            BEGIN { section = ENVIRON["SECTION"]; name = ENVIRON["NAME"]; data = ENVIRON["DATA"] }
-            /^\[/ { inSection = (index($0, section) == 1) }
-            inSection && index($0, name "=") == 1 { next }
-            { print }
-            index($0, section) == 1 { print name "=" data; written = 1 }
-            END { if (!written) print "\n" section "\n" name "=" data }
-        ' "$file" > "$file.new" && mv "$file.new" "$file" || return 1
+        set_registry_value "$file" 'Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink' \
+            "$face" 'str(7):"wqy-microhei.ttc,WenQuanYi Micro Hei\0"' || return 1
     done
 }
 

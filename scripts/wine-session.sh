@@ -103,27 +103,14 @@ copy_prefix() {  # TO
     done
 }
 
-# A value of the prefix's user (HKCU), written into its registry file while no wineserver
-# serves it: SECTION as the file writes it (backslashes doubled), DATA as it writes it.
-set_user_value() {  # PREFIX SECTION NAME DATA
-    SECTION="[$2]" NAME="\"$3\"" DATA="$4" awk '
-        BEGIN { section = ENVIRON["SECTION"]; name = ENVIRON["NAME"]; data = ENVIRON["DATA"] }
-        /^\[/ { inSection = (index($0, section) == 1) }
-        inSection && index($0, name "=") == 1 { next }
-        { print }
-        index($0, section) == 1 { print name "=" data; written = 1 }
-        END { if (!written) print "\n" section "\n" name "=" data }
-    ' "$1/user.reg" > "$1/user.reg.new" && mv "$1/user.reg.new" "$1/user.reg"
-}
-
 # A session's own settings in its copy of the prefix. Xvfb runs no window manager: Wine,
 # asked to let one manage its top-level windows, waits up to two seconds for it whenever
 # such a window is hidden (every dialog and message box a test closes), so the session's
 # windows are Wine's own. With --dpi, the display's DPI (Control Panel\Desktop\LogPixels).
 set_session_values() {  # PREFIX
-    set_user_value "$1" 'Software\\Wine\\X11 Driver' Managed '"N"' || return 1
+    set_registry_value "$1/user.reg" 'Software\\Wine\\X11 Driver' Managed '"N"' || return 1
     link_fonts "$1" || return 1
-    [ -z "$dpi" ] || set_user_value "$1" 'Control Panel\\Desktop' LogPixels "$(printf 'dword:%08x' "$dpi")"
+    [ -z "$dpi" ] || set_registry_value "$1/user.reg" 'Control Panel\\Desktop' LogPixels "$(printf 'dword:%08x' "$dpi")"
 }
 
 # The command, and its exit status when it fails: a program that ends before it prints
