@@ -50,14 +50,20 @@ static PanelLayout currentLayout(const PluginInstance* instance) {
     return layoutPanel(client.right, client.bottom, instance->dpi);
 }
 
-// Its word is its window text, which accessibility clients read as its name; the image
-// alone is drawn.
+// A control of the panel at its place: a focus stop whose keys reach the panel first, its
+// name the window text that accessibility clients read.
+static HWND createControl(HWND parent, const char* windowClass, int id, const char* name, DWORD style,
+                          const PanelBox& place) {
+    HWND control = CreateWindowExA(0, windowClass, name, WS_CHILD | WS_TABSTOP | style, place.left, place.top,
+                                   place.right - place.left, place.bottom - place.top, parent, (HMENU)(INT_PTR)id,
+                                   moduleInstance, NULL);
+    UI_handKeysToPanel(control);
+    return control;
+}
+
+// Its word names it; the image alone is drawn.
 static HWND createButton(HWND parent, int id, const char* word, const PanelBox& place) {
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER;
-    HWND button = CreateWindowExA(0, "button", word, style, place.left, place.top, place.right - place.left,
-                                  place.bottom - place.top, parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
-    UI_handKeysToPanel(button);
-    return button;
+    return createControl(parent, "button", id, word, WS_VISIBLE | BS_DEFPUSHBUTTON | BS_BITMAP | BS_CENTER, place);
 }
 
 static HBITMAP makeButtonImage(const void* design, int dpi) {
@@ -202,17 +208,7 @@ static int atLeastZero(int value) { return value > 0 ? value : 0; }
 // The lists start hidden: the first paint makes them, a reply shows them. The name is
 // the window text accessibility clients read.
 static HWND createList(HWND parent, int id, const char* name, const PanelBox& place) {
-    DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL;
-    HWND list = CreateWindowExA(0, "SysListView32", name, style, place.left, place.top, place.right - place.left,
-                                place.bottom - place.top, parent, (HMENU)(INT_PTR)id, moduleInstance, NULL);
-    UI_handKeysToPanel(list);
-    return list;
-}
-
-// A list left on a window the instance no longer has (the browser gave it a new one)
-// goes, so that the lists are made again on the current window.
-static void dropListOfOtherWindow(HWND* list, HWND window) {
-    if (*list != NULL && GetParent(*list) != window) UI_destroyList(list);
+    return createControl(parent, "SysListView32", id, name, WS_CLIPCHILDREN | LVS_REPORT | LVS_SINGLESEL, place);
 }
 
 // A list made hidden and not drawing, with its columns; null when it cannot be made.
@@ -232,8 +228,6 @@ static HWND createListWithColumns(HWND parent, int id, const char* name, const P
 void UI_createLists(PluginInstance* instance) {
     HWND hwnd = instance->hwnd;
     if (hwnd == NULL) return;
-    dropListOfOtherWindow(&instance->rulesList, hwnd);
-    dropListOfOtherWindow(&instance->playersList, hwnd);
     if (instance->rulesList != NULL && instance->playersList != NULL) return;
     PanelLayout layout = currentLayout(instance);
     if (instance->rulesList == NULL) {
@@ -247,11 +241,6 @@ void UI_createLists(PluginInstance* instance) {
         if (!keepControl(instance, hwnd, list, &instance->playersList)) return;
         instance->players.shown = 0;
     }
-}
-
-void UI_destroyList(HWND* list) {
-    if (*list != NULL) DestroyWindow(*list);
-    *list = NULL;
 }
 
 static int isShown(HWND list) { return list != NULL && (GetWindowLongPtrA(list, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -349,15 +338,11 @@ static int takeSnapshot(HWND list, const PanelRows* rows, int column, int textSi
     snapshot->cells = listRows > 0 ? (SortCell*)calloc((size_t)listRows, sizeof(SortCell)) : NULL;
     if (snapshot->cells == NULL) return 0;
     for (int row = 0; row < listRows; row++) {
-        SortCell* cell = &snapshot->cells[row];
-        LVITEMW item;
-        memset(&item, 0, sizeof item);
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        if (!SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item)) continue;
-        cell->key = item.lParam;
-        copyText(cell->text, (size_t)textSize, panelRowCell(rows, (int)item.lParam, column));
-        snapshot->count++;
+        int key = UI_rowKeyAt(list, row);
+        if (key < 0) continue;
+        SortCell* cell = &snapshot->cells[snapshot->count++];
+        cell->key = key;
+        copyText(cell->text, (size_t)textSize, panelRowCell(rows, key, column));
     }
     qsort(snapshot->cells, (size_t)snapshot->count, sizeof(SortCell), compareKeys);
     return 1;
@@ -439,13 +424,8 @@ static LRESULT drawPlayerNameCell(PluginInstance* instance, const NMLVCUSTOMDRAW
     bounds.left = LVIR_BOUNDS;
     SendMessageA(instance->playersList, LVM_GETITEMRECT, (WPARAM)item, (LPARAM)&bounds);
     // The cell's bytes from the panel data, by the row's key: the module decodes them.
-    LVITEMW row;
-    memset(&row, 0, sizeof row);
-    row.mask = LVIF_PARAM;
-    row.iItem = item;
-    row.lParam = -1;
-    SendMessageW(instance->playersList, LVM_GETITEMW, 0, (LPARAM)&row);
-    const char* text = panelRowCell(&instance->players, (int)row.lParam, PLAYER_NAME_COLUMN);
+    const char* text =
+        panelRowCell(&instance->players, UI_rowKeyAt(instance->playersList, item), PLAYER_NAME_COLUMN);
     int left = draw->nmcd.rc.left + bounds.left;
     int right = draw->nmcd.rc.right + bounds.left;
     if (instance->game->drawPlayerCell(instance, draw->nmcd.hdc, left, bounds.top, right, bounds.bottom, text))

@@ -3,6 +3,7 @@
 #include "ui/ui.h"
 #include "ui/window_parts.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "core/wide_text.h"
@@ -62,12 +63,17 @@ int UI_shownRowCount(const PluginInstance* instance, HWND list) {
     return (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
 }
 
-int UI_shownRowAt(const PluginInstance* instance, HWND list, const PanelRows* rows, int position) {
-    if (position < 0 || position >= UI_shownRowCount(instance, list)) return -1;
+int UI_rowKeyAt(HWND list, int position) {
     LVITEMW item;
     memset(&item, 0, sizeof item);
     item.mask = LVIF_PARAM;
     item.iItem = position;
-    if (!SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item)) return -1;
-    return item.lParam >= 0 && item.lParam < rows->count ? (int)item.lParam : -1;
+    if (list == NULL || !SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item)) return -1;
+    return item.lParam >= 0 && item.lParam <= INT_MAX ? (int)item.lParam : -1;
+}
+
+int UI_shownRowAt(const PluginInstance* instance, HWND list, const PanelRows* rows, int position) {
+    if (position < 0 || position >= UI_shownRowCount(instance, list)) return -1;
+    int key = UI_rowKeyAt(list, position);
+    return key < rows->count ? key : -1;
 }

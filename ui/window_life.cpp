@@ -121,26 +121,23 @@ static void letImageGo(PluginInstance* record, HBITMAP image) {
 }
 
 // Takes every left control out of the record before destroying it, so that a call made
-// from inside a destruction finds only those still to go; then their images.
-static void destroyLeftControls(PluginInstance* record) {
+// from inside a destruction finds only those still to go; then their images. Answers how
+// many it let go.
+static int destroyLeftControls(PluginInstance* record) {
+    int gone = 0;
     for (int i = 0; i < LEFT_CONTROLS_SIZE; i++) {
         HWND control = record->leftControls[i];
         record->leftControls[i] = NULL;
+        gone += control != NULL;
         destroyControl(control);
     }
     for (int i = 0; i < LEFT_IMAGES_SIZE; i++) {
         HBITMAP image = record->leftImages[i];
         record->leftImages[i] = NULL;
+        gone += image != NULL;
         letGoImage(image);
     }
-}
-
-static int hasLeftControls(const PluginInstance* record) {
-    for (int i = 0; i < LEFT_CONTROLS_SIZE; i++)
-        if (record->leftControls[i] != NULL) return 1;
-    for (int i = 0; i < LEFT_IMAGES_SIZE; i++)
-        if (record->leftImages[i] != NULL) return 1;
-    return 0;
+    return gone;
 }
 
 // The buttons and lists live on one window: they go with the instance's window, and the
@@ -270,7 +267,7 @@ void enterInstance(PluginInstance* record) { record->busy++; }
 // call that ran on after the browser destroyed the instance may have made something again
 // before it saw so: taken down once more, then freed.
 void leaveInstance(PluginInstance* record) {
-    while (record->busy == 1 && hasLeftControls(record)) destroyLeftControls(record);
+    while (record->busy == 1 && destroyLeftControls(record) > 0) continue;
     if (--record->busy > 0 || !record->released) return;
     UI_takeDown(record);
     NPN_MemFree(record);

@@ -16,8 +16,8 @@ LRESULT UI_handleNotify(PluginInstance* instance, const NMHDR* header);
 // Sorts both lists with the instance's stored sort state (players first, then rules).
 void UI_sortLists(PluginInstance* instance);
 
-// Destroys a list window, if there is one, and forgets it.
-void UI_destroyList(HWND* list);
+// The key a list's row at position carries (its row's index in the panel data), or -1.
+int UI_rowKeyAt(HWND list, int position);
 
 // The lists live from the first paint to the instance's end: a refresh hides and empties
 // them, a reply shows them. The panel shows a reply's figures while they show.
